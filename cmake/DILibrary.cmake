@@ -1,0 +1,30 @@
+# The di library: the portable core (no Win32 calls) plus the platform's own
+# sources. On Windows it is di.dll with its import library and version
+# resource; natively it is a static library of the core, for sanitizers,
+# fuzzers and benchmarks.
+file(GLOB DI_CORE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/core/*.cpp)
+
+if(WIN32)
+    enable_language(RC)
+    file(GLOB DI_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/win32/*.cpp)
+    configure_file(${PROJECT_SOURCE_DIR}/src/win32/di.rc.in ${PROJECT_BINARY_DIR}/di.rc @ONLY)
+    add_library(di SHARED ${DI_CORE_SOURCES} ${DI_PLATFORM_SOURCES} ${PROJECT_BINARY_DIR}/di.rc)
+    target_compile_definitions(di PRIVATE DI_BUILDING_DLL)
+    target_compile_definitions(di PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
+    target_link_libraries(di PRIVATE advapi32 user32 version shell32)
+    # di.dll and libdi.dll.a, as Windows callers expect.
+    set_target_properties(di PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+    include(${PROJECT_SOURCE_DIR}/cmake/MinGWRuntime.cmake)
+else()
+    file(GLOB DI_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/posix/*.cpp)
+    add_library(di STATIC ${DI_CORE_SOURCES} ${DI_PLATFORM_SOURCES})
+    set_target_properties(di PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    find_package(Threads REQUIRED)
+    target_link_libraries(di PUBLIC Threads::Threads)
+endif()
+
+add_library(di::di ALIAS di)
+target_include_directories(di
+    PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>
+    PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(di PRIVATE ${DI_WARNINGS})

@@ -1,0 +1,146 @@
+#include "di/DICommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+Args argumentsOf(const DICommandLine& line) {
+    Args out;
+    for (unsigned i = 0; i < line.Arguments(); ++i)
+        out.emplace_back(line[i].data(), line[i].length());
+    return out;
+}
+
+struct ParseCase {
+    const char* text;
+    Args expected;
+};
+
+class DICommandLineParseTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(DICommandLineParseTest, Parses) {
+    EXPECT_EQ(GetParam().expected, argumentsOf(DICommandLine(GetParam().text)))
+        << "text: [" << GetParam().text << "]";
+}
+
+// clang-format off
+const ParseCase kParseCases[] = {
+    {"a b", {"a", "b"}},
+    {"a\tb", {"a", "b"}},                  // a tab separates too
+    {" \t  \t", {}},                       // blanks only
+    {"", {}},
+    {"\"a b\" c", {"a b", "c"}},
+    {"a\"b c\"d", {"ab cd"}},              // text around quotes joins one argument
+    {"\"a b", {"a b"}},                    // an unterminated quote runs to the end
+    {"\"a\"\"b\"", {"ab"}},
+    {"\"\" x", {"", "x"}},                 // an empty quoted argument before a blank counts
+    {"x \"\"", {"x"}},                     // ... but not at the end
+    {"a\\\"b", {"a\"b"}},                 // backslash quote is a quote
+    {"a\\\\b", {"a\\\\b"}},             // two backslashes stay two
+    {"a\\ b", {"a", "b"}},                 // backslash before a blank is dropped
+    {"ab\\", {"ab"}},                      // a final backslash is lost
+    {"\\\" x", {"\"", "x"}},
+    {"\"a\\ b\"", {"a b"}},
+    {"  lead  trail  ", {"lead", "trail"}},
+    {"\xe4\xf6 \x80", {"\xe4\xf6", "\x80"}}, // bytes above 127 are ordinary
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, DICommandLineParseTest, testing::ValuesIn(kParseCases));
+
+TEST(DICommandLineTest, RebuildQuotesBlanksOnly) {
+    DICommandLine line("\"a b\" c");
+    line.AppendArgument("");
+    line.AppendArgument("d");
+    const RWCString rebuilt = line;
+    EXPECT_EQ(RWCString("\"a b\" c  d"), rebuilt);
+    EXPECT_EQ((Args{"a b", "c", "d"}), argumentsOf(DICommandLine(rebuilt.data())));
+}
+
+TEST(DICommandLineTest, InsertAndAssign) {
+    DICommandLine line("a b");
+    line.InsertArgument(0, "x");
+    EXPECT_EQ((Args{"x", "a", "b"}), argumentsOf(line));
+    line[2] = "B";
+    DICommandLine copy(line);
+    copy[0] = "changed";
+    EXPECT_EQ((Args{"x", "a", "B"}), argumentsOf(line)); // copies are deep
+    copy = line;
+    EXPECT_EQ(argumentsOf(line), argumentsOf(copy));
+}
+
+TEST(DICommandLineTest, BadIndexThrowsAndChangesNothing) {
+    DICommandLine line("a b");
+    EXPECT_THROW(line.InsertArgument(2, "x"), DICommandLineE);
+    EXPECT_THROW(DICommandLine("").InsertArgument(0, "x"), DICommandLineE);
+    EXPECT_EQ((Args{"a", "b"}), argumentsOf(line));
+    const DICommandLine& constLine = line;
+    EXPECT_THROW(constLine[2], DICommandLineE);
+}
+
+// On Windows the throw happens inside di.dll and is caught here, in the
+// program: by the concrete class and by the family base.
+TEST(DICommandLineTest, ThrownAcrossTheLibraryBoundary) {
+    DICommandLine line("one");
+    try {
+        line[5];
+        FAIL() << "no exception";
+    } catch (const DICommandLineE& e) {
+        EXPECT_EQ(DICommandLineE::index_out_of_bounds, e.Reason());
+        EXPECT_STREQ("Array index out of bounds", e.Explanation());
+    }
+    try {
+        line.InsertArgument(1, "x");
+        FAIL() << "no exception";
+    } catch (DIE& e) {
+        EXPECT_EQ(DICommandLineE::index_out_of_bounds, e.Reason());
+        e.Reason(DICommandLineE::index_out_of_bounds); // DIE's table applies
+        EXPECT_STREQ("Index out of range", e.Explanation());
+    }
+}
+
+TEST(DICommandLineTest, ProcessCommandLineStartsWithTheProgram) {
+    const DICommandLine line;
+    ASSERT_GE(line.Arguments(), 1u);
+    EXPECT_NE(RW_NPOS, line[0].index("di_core_tests"));
+}
+
+TEST(DICommandLineTest, QuotedCommandLineEscapesOnlyWhatNeedsIt) {
+    struct Case {
+        Args arguments;
+        const char* quoted;
+    } const cases[] = {
+        {{"prog", "plain", "a b"}, "prog plain \"a b\""},
+        {{"C:\\Program Files\\x.exe"}, "\"C:\\Program Files\\x.exe\""}, // program: no escapes
+        {{"p", ""}, "p \"\""},                                          // empty argument kept
+        {{"p", "say \"hi\""}, "p \"say \\\"hi\\\"\""},
+        {{"p", "dir\\"}, "p dir\\"},                 // no quotes: backslashes literal
+        {{"p", "dir \\"}, "p \"dir \\\\\""},         // a run before the closing quote doubles
+        {{"p", "a\\\\\"b"}, "p \"a\\\\\\\\\\\"b\""}, // two backslashes and a quote
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        DICommandLine line("");
+        for (const std::string& a : c.arguments)
+            line.AppendArgument(RWCString(a.data(), static_cast<unsigned>(a.size())));
+        EXPECT_EQ(RWCString(c.quoted), line.QuotedCommandLine()) << c.quoted;
+    }
+}
+
+TEST(DICommandLineTest, QuotedCommandLineRefusesAQuoteInTheProgramName) {
+    DICommandLine line("");
+    line.AppendArgument("a\"b");
+    try {
+        line.QuotedCommandLine();
+        FAIL() << "no exception";
+    } catch (const DICommandLineE& e) {
+        EXPECT_EQ(DICommandLineE::invalid_command_line, e.Reason());
+    }
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+// Test support: start a program of the build (a helper beside the test
+// program) with a given command line and collect what it writes to stdout.
+#pragma once
+
+#include <string>
+
+namespace ditest {
+
+/// The full path of a program that sits beside the running test program.
+std::string ProgramBesideMe(const char* name);
+
+struct ChildResult {
+    unsigned long exitCode = 0;
+    std::string output;
+};
+
+/// Runs application with exactly commandLine (CreateProcessA), waits for it
+/// and returns its exit code and stdout. Fails the test on a system error.
+ChildResult RunChild(const std::string& application, const std::string& commandLine);
+
+} // namespace ditest
