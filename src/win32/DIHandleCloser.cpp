@@ -1,0 +1,12 @@
+#include "di/DIHandleCloser.h"
+
+DIHandleCloser::~DIHandleCloser() { Close(); }
+
+int DIHandleCloser::Close() {
+    if (variable_ == closed_)
+        return 1;
+    if (!CloseHandle(variable_))
+        return 0;
+    variable_ = closed_;
+    return 1;
+}
