@@ -15,6 +15,16 @@ std::string UniqueName(const char* tag) {
 }
 
 HANDLE NextHandleValue() {
+    // The runtime opens a handle of its own on the first throw of the
+    // process; throw once first, so that it is not taken for a leak.
+    static const bool thrown = [] {
+        try {
+            throw 0;
+        } catch (int) {
+        }
+        return true;
+    }();
+    (void)thrown;
     HANDLE probe = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     CloseHandle(probe);
     return probe;
