@@ -6,13 +6,18 @@
 // class and `-` first or last are ordinary; `*`, `+` and `?` repeat the atom
 // before them (greedy); `^` as the first character anchors at position 0 of
 // the text and `$` as the last at its end (elsewhere both are ordinary); a
-// backslash makes the next character ordinary, inside a class too.
+// backslash makes the next character ordinary, inside a class too. A range
+// whose end sorts before its start (`[z-a]`) is malformed.
 //
 // Matching finds the leftmost match and, at that position, the one a
 // backtracking matcher taking the longest runs first would find; it runs in
 // time proportional to pattern length times text length, never worse, so a
 // hostile pattern or text cannot hang a caller. A pattern that does not
-// compile has a status other than OK and matches nothing.
+// compile has a status other than OK and matches nothing. A moved-from
+// RWCRegexp is the empty pattern.
+//
+// index() only reads the object, so one RWCRegexp may serve many threads at
+// once.
 #pragma once
 
 #include "di/DIExport.h"
@@ -23,9 +28,9 @@
 class DI_API RWCRegexp {
 public:
     enum statVal {
-        OK = 0,   ///< compiled
-        ILLEGAL,  ///< malformed: unclosed class, dangling backslash, nothing to repeat
-        TOOLONG   ///< the pattern is too long to compile
+        OK = 0,  ///< compiled
+        ILLEGAL, ///< malformed: unclosed class, dangling backslash, nothing to repeat
+        TOOLONG  ///< the pattern is too long to compile (over 64 KiB compiled)
     };
 
     /// Compiles the NUL-terminated pattern (null is the empty pattern,

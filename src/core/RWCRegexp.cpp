@@ -8,18 +8,20 @@
 //
 // Chains of up to 63 steps keep their state set in one 64-bit word and step
 // it with a few bit operations; where the reachable sets are few they are
-// also tabulated at compile time into small DFAs (one load per byte). The
-// engines, by pattern shape:
-//   ^...      one DFA run from 0, longest match;
-//   ...$      one DFA run backwards from the end, leftmost start;
-//   empty-    the match is at start: one DFA run from there, longest match;
+// also tabulated at compile time into small DFAs (one load per byte), else
+// the word is stepped directly. The engines, by pattern shape:
+//   ^...      one run from 0 for the longest match;
+//   ...$      one run backwards from the end for the leftmost start;
+//   empty-    the match is at start: one run from there for its end;
 //   matching
-//   other     a searching DFA finds whether anything matches and a place no
-//             earlier thread survives, then a simulation that keeps each
-//             start's states apart picks the leftmost start and its end.
+//   other     a searching DFA finds whether anything matches and a place r
+//             where no earlier start is still alive; a match from r is the
+//             answer, else a simulation that keeps each start's states
+//             apart picks the leftmost start after r and its end.
 // Longer chains use a sparse simulation that keeps each state's earliest
 // start. Compiled data never changes after construction, so concurrent
-// index() calls on one object are safe.
+// index() calls on one object are safe, and index() allocates nothing for
+// chains of up to 63 steps.
 #include "di/RWCRegexp.h"
 
 #include <cstddef>
