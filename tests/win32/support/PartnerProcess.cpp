@@ -1,5 +1,7 @@
 #include "support/PartnerProcess.h"
 
+#include "di/DICommandLine.h"
+
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,10 @@ HANDLE NextHandleValue() {
         try {
             throw 0;
         } catch (int) {
+        }
+        try { // the first throw out of di.dll, too
+            DICommandLine("")[0];
+        } catch (const DIE&) {
         }
         CloseHandle(CreateEventA(nullptr, FALSE, FALSE, UniqueName("warm").c_str()));
         return true;
