@@ -48,7 +48,8 @@ public:
     /// Makes a new empty file in directory (DITempFileName(directory, 1)),
     /// opens it with mode (the open modes of a standard file stream; without
     /// std::ios::binary the stream is in text mode, as a standard file
-    /// stream is) and protection, then sets its attributes (result ignored).
+    /// stream is) and protection, then sets its attributes (result ignored; 0
+    /// counts as FILE_ATTRIBUTE_NORMAL).
     /// actions are masked to the destruction_action bits. Throws DIFileE:
     /// as DITempFileName does; code 87 (ERROR_INVALID_PARAMETER) with an
     /// explanation for a mode that names no way of opening a file or a
@@ -65,7 +66,9 @@ public:
     /// stream, with overwrite_file also set overwrites every byte of the file
     /// with 0xFF (in writes of 255 bytes, through a handle that admits no
     /// other opener, flushed to the disk), then deletes the file. Whatever
-    /// fails is skipped; nothing throws. Without delete_file the file stays.
+    /// fails is skipped; nothing throws. While another opener still has the
+    /// file open, the overwrite is skipped, and so is the deletion unless
+    /// that opener admits it. Without delete_file the file stays.
     ~DITempFile() override;
 
     /// The file's full name.

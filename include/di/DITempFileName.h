@@ -9,7 +9,8 @@
 
 /// The full name of a new file in directory (GetTempFileNameA). With keep
 /// nonzero the new empty file stays; with keep 0 it is deleted again and
-/// only the name is returned. Throws DIFileE with GetLastError()'s code
-/// (reason os_failure for the file-system codes, for example a directory
-/// that does not exist) and no explanation text.
+/// only the name is returned (which another caller may then be given too).
+/// Throws DIFileE with GetLastError()'s code (reason os_failure for the
+/// file-system codes, for example a directory that does not exist) and no
+/// explanation text.
 DI_API RWCString DITempFileName(const RWCString& directory, int keep);

@@ -154,7 +154,7 @@ DITempFile::DITempFile(const RWCString& directory, int attributes, ios::openmode
         DeleteFileA(filename_.data());
         throw;
     }
-    SetFileAttributesA(filename_.data(), DWORD(attributes));
+    SetAttributes(filename_.data(), DWORD(attributes));
 }
 
 void DITempFile::Open(ios::openmode mode, int protection) {
