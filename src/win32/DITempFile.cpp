@@ -159,13 +159,17 @@ DITempFile::DITempFile(const RWCString& directory, int attributes, ios::openmode
 
 void DITempFile::Open(ios::openmode mode, int protection) {
     const OpenWay& way = *FindOpenWay(mode);
+    const bool binary = (mode & ios::binary) != 0;
+    char runtimeMode[4] = {};
+    std::strcpy(runtimeMode, way.runtimeMode);
+    std::strcat(runtimeMode, binary ? "b" : "t");
+
     HANDLE handle = CreateFileA(filename_.data(), way.access, DWORD(protection), nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     DIHandleCloser closer(handle, INVALID_HANDLE_VALUE);
     if (handle == INVALID_HANDLE_VALUE)
         throw DIFileE(long(GetLastError()), __FILE__, __LINE__, nullptr);
 
-    const bool binary = (mode & ios::binary) != 0;
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
                                            way.descriptorFlags | (binary ? 0 : _O_TEXT));
     if (descriptor == -1)
@@ -173,8 +177,7 @@ void DITempFile::Open(ios::openmode mode, int protection) {
                       "No runtime descriptor for the file");
     handle = INVALID_HANDLE_VALUE; // the descriptor owns it now
 
-    const RWCString runtimeMode = RWCString(way.runtimeMode) + (binary ? "b" : "t");
-    std::FILE* file = _fdopen(descriptor, runtimeMode.data());
+    std::FILE* file = _fdopen(descriptor, runtimeMode);
     if (!file) {
         const int error = errno;
         _close(descriptor);
