@@ -1,0 +1,144 @@
+// DITempFile is a file stream (input and output through std::iostream) on a
+// new, uniquely named file that the system makes in a directory of the
+// caller's choice, by default the temporary directory. Its destruction
+// actions can delete the file when the object goes and, before that,
+// overwrite the file's whole contents with 0xFF bytes so that the data does
+// not stay on the disk. It also reads and changes the file's hidden,
+// read-only and normal attributes, and reads and applies its status.
+//
+// The file is opened with CreateFileA and the share mode the protection
+// argument asks for, and the stream is attached to that handle, so the
+// sharing is real: other openers (in any process) are admitted or refused by
+// the system. The base is std::iostream rather than std::fstream, because a
+// standard file stream cannot be opened with a share mode.
+#pragma once
+
+#include "di/CFileStatus.h"
+#include "di/DIDirectory.h"
+#include "di/DIExport.h"
+#include "di/RWCString.h"
+
+#include <windows.h>
+
+#include <istream>
+#include <memory>
+
+class DI_API DITempFile : public std::iostream {
+public:
+    /// What happens when the object is destroyed (bits).
+    enum destruction_action {
+        delete_file = 1,   ///< delete the file
+        overwrite_file = 2 ///< before deleting, overwrite it (only with delete_file)
+    };
+    /// The attributes the attribute members read and change.
+    enum attribute {
+        read_only = FILE_ATTRIBUTE_READONLY,
+        hidden = FILE_ATTRIBUTE_HIDDEN,
+        normal = FILE_ATTRIBUTE_NORMAL
+    };
+    /// Who else may open the file while the stream has it open: the Win32
+    /// share mode bits, combined with |. sh_none admits nobody.
+    enum protection {
+        sh_none = 0,
+        sh_read = FILE_SHARE_READ,
+        sh_write = FILE_SHARE_WRITE,
+        sh_delete = FILE_SHARE_DELETE
+    };
+
+    /// Makes a new empty file in directory (DITempFileName(directory, 1)),
+    /// opens it with mode (the open modes of a standard file stream; without
+    /// std::ios::binary the stream is in text mode, as a standard file
+    /// stream is) and protection, then sets its attributes (result ignored; 0
+    /// counts as FILE_ATTRIBUTE_NORMAL).
+    /// actions are masked to the destruction_action bits. Throws DIFileE:
+    /// as DITempFileName does; code 87 (ERROR_INVALID_PARAMETER) with an
+    /// explanation for a mode that names no way of opening a file or a
+    /// protection outside the share bits (nothing is made then); or
+    /// GetLastError()'s code when the file cannot be opened. When opening
+    /// fails the new file is deleted again.
+    explicit DITempFile(const RWCString& directory = DITempDirectory(),
+                        int attributes = FILE_ATTRIBUTE_NORMAL,
+                        std::ios_base::openmode mode = std::ios_base::in | std::ios_base::out,
+                        int protection = sh_read, int actions = 0);
+    DITempFile(const DITempFile&) = delete;
+    DITempFile& operator=(const DITempFile&) = delete;
+    /// With delete_file set: removes the read-only attribute, closes the
+    /// stream, with overwrite_file also set overwrites every byte of the file
+    /// with 0xFF (in writes of 255 bytes, through a handle that admits no
+    /// other opener, flushed to the disk), then deletes the file. Whatever
+    /// fails is skipped; nothing throws. While another opener still has the
+    /// file open, the overwrite is skipped, and so is the deletion unless
+    /// that opener admits it. Without delete_file the file stays.
+    ~DITempFile() override;
+
+    /// The file's full name.
+    RWCString Filename() const { return filename_; }
+
+    /// 1 while the stream has the file open.
+    int is_open() const;
+    /// Closes the stream; sets failbit when it was not open or the close
+    /// failed, as a standard file stream does. The destruction actions
+    /// still run later.
+    void close();
+
+    /// 1 when delete_file is set, else 0.
+    int Delete() const { return Action(delete_file) ? 1 : 0; }
+    /// Sets delete_file when on is nonzero, clears it when 0.
+    void Delete(int on) { Action(delete_file, on); }
+    /// 2 (the bit) when overwrite_file is set, else 0.
+    int Overwrite() const { return Action(overwrite_file); }
+    /// Sets overwrite_file when on is nonzero, clears it when 0.
+    void Overwrite(int on) { Action(overwrite_file, on); }
+
+    /// 1 when the file's attributes can be read and include the attribute,
+    /// else 0 (also when the file is gone). Normal() is 1 only where the
+    /// system reports FILE_ATTRIBUTE_NORMAL, which it does for a file with
+    /// no other attribute (Wine reports FILE_ATTRIBUTE_ARCHIVE instead).
+    int Hidden() const { return FileAttribute(hidden); }
+    int ReadOnly() const { return FileAttribute(read_only); }
+    int Normal() const { return FileAttribute(normal); }
+    /// Adds the attribute when on is nonzero, removes it when 0; nothing
+    /// happens when the attributes cannot be read or written. Never throws.
+    void Hidden(int on) { FileAttribute(hidden, on); }
+    void ReadOnly(int on) { FileAttribute(read_only, on); }
+    /// With on nonzero the file becomes normal: every other attribute
+    /// (read-only and hidden among them) is removed. With 0 nothing happens.
+    void Normal(int on);
+
+    /// The file's times, size, attribute byte and full name. Throws DIFileE
+    /// with reason status_unavailable and the file name as explanation when
+    /// they cannot be read. Times the file system does not keep read as 0.
+    CFileStatus FileStatus() const;
+    /// Applies status to the file: when it gives a last-write time, that time
+    /// and the given ones of last access and creation (0 leaves a time as it
+    /// is; creation times are kept only where the file system has them);
+    /// then, when status.m_attribute differs from the file's attributes, the
+    /// attribute byte. The read-only attribute never stands in the way: the
+    /// times are written through a handle that needs no write access to the
+    /// data, and the attributes (read-only among them) are set last. Throws
+    /// DIFileE with GetLastError()'s code when a step fails, with code 87
+    /// (ERROR_INVALID_PARAMETER) for a time that a file time cannot hold;
+    /// nothing is changed when the attributes cannot be read or a time is
+    /// out of range.
+    void FileStatus(const CFileStatus& status);
+
+private:
+    class Stream;
+
+    /// The destruction actions masked with bits; sets or clears them.
+    int Action(destruction_action bits) const { return actions_ & bits; }
+    void Action(destruction_action bits, int on);
+    /// 1 when the attributes can be read and include every one of bits.
+    int FileAttribute(unsigned long bits) const;
+    /// Adds (on nonzero) or removes bits; skipped when the attributes
+    /// cannot be read.
+    void FileAttribute(unsigned long bits, int on);
+    /// Opens the file with the stream; throws DIFileE as the constructor says.
+    void Open(std::ios_base::openmode mode, int protection);
+    /// The destruction actions; may throw only std::bad_alloc.
+    void RunDestructionActions();
+
+    RWCString filename_;
+    int actions_;
+    std::unique_ptr<Stream> stream_;
+};

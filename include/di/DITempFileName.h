@@ -1,0 +1,16 @@
+// DITempFileName asks the system for a new, unique file name in a directory.
+// The system makes the name (the directory, the prefix "DI", hexadecimal
+// digits and the extension .tmp) and creates the file, empty, so that no
+// other caller in any process can be given the same name.
+#pragma once
+
+#include "di/DIExport.h"
+#include "di/RWCString.h"
+
+/// The full name of a new file in directory (GetTempFileNameA). With keep
+/// nonzero the new empty file stays; with keep 0 it is deleted again and
+/// only the name is returned (which another caller may then be given too).
+/// Throws DIFileE with GetLastError()'s code (reason os_failure for the
+/// file-system codes, for example a directory that does not exist) and no
+/// explanation text.
+DI_API RWCString DITempFileName(const RWCString& directory, int keep);

@@ -1,0 +1,300 @@
+#include "di/DITempFile.h"
+
+#include "di/DIFileE.h"
+#include "di/DIHandleCloser.h"
+#include "di/DITempFileName.h"
+
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+typedef std::ios_base ios;
+
+// One way of opening the file: what the C runtime and the system are told.
+struct OpenWay {
+    ios::openmode mode; // without ios::ate and ios::binary
+    const char* runtimeMode;
+    DWORD access;
+    int descriptorFlags;
+};
+
+// The open modes a standard file stream accepts. The file is new and empty,
+// so truncating and not truncating come to the same.
+const OpenWay kOpenWays[] = {
+    {ios::out, "w", GENERIC_WRITE, 0},
+    {ios::out | ios::trunc, "w", GENERIC_WRITE, 0},
+    {ios::out | ios::app, "a", GENERIC_WRITE, _O_APPEND},
+    {ios::app, "a", GENERIC_WRITE, _O_APPEND},
+    {ios::in, "r", GENERIC_READ, _O_RDONLY},
+    {ios::in | ios::out, "r+", GENERIC_READ | GENERIC_WRITE, 0},
+    {ios::in | ios::out | ios::trunc, "w+", GENERIC_READ | GENERIC_WRITE, 0},
+    {ios::in | ios::out | ios::app, "a+", GENERIC_READ | GENERIC_WRITE, _O_APPEND},
+    {ios::in | ios::app, "a+", GENERIC_READ | GENERIC_WRITE, _O_APPEND},
+};
+
+const OpenWay* FindOpenWay(ios::openmode mode) {
+    const ios::openmode plain = mode & ~(ios::ate | ios::binary);
+    for (const OpenWay& way : kOpenWays)
+        if (way.mode == plain)
+            return &way;
+    return nullptr;
+}
+
+const DWORD kShareBits = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// SetFileAttributesA with a set that the system takes as meant:
+// FILE_ATTRIBUTE_NORMAL counts only alone, and no attribute at all is normal.
+BOOL SetAttributes(const char* name, DWORD attributes) {
+    if (attributes != FILE_ATTRIBUTE_NORMAL)
+        attributes &= ~DWORD(FILE_ATTRIBUTE_NORMAL);
+    return SetFileAttributesA(name, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
+
+// Windows file times count 100 ns steps from 1 January 1601 UTC.
+const long long kTicksPerSecond = 10000000;
+const long long kSecondsFrom1601To1970 = 11644473600LL;
+// The largest file time SetFileTime takes is 2^63 - 1 ticks.
+const long long kLatestSeconds = 0x7FFFFFFFFFFFFFFFLL / kTicksPerSecond - kSecondsFrom1601To1970;
+
+// Seconds since 1970 to a file time; 0 when it cannot hold them.
+int ToFileTime(const CTime& time, FILETIME& out) {
+    const long long seconds = time.GetTime();
+    if (seconds < -kSecondsFrom1601To1970 || seconds > kLatestSeconds)
+        return 0;
+    const unsigned long long ticks =
+        static_cast<unsigned long long>(seconds + kSecondsFrom1601To1970) * kTicksPerSecond;
+    out.dwLowDateTime = static_cast<DWORD>(ticks);
+    out.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return 1;
+}
+
+// A file time to seconds since 1970; a zero file time (not kept) gives 0.
+CTime FromFileTime(const FILETIME& time) {
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    if (ticks == 0)
+        return CTime();
+    return CTime(static_cast<long long>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970);
+}
+
+const unsigned kJunkChunk = 255;
+
+// Overwrites the whole file behind handle, one pass per byte of pattern, in
+// writes of 255 bytes and a last one of the rest. A failed write ends the
+// pass; nothing is reported.
+void WriteJunk(HANDLE handle, const char* pattern) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle, &size))
+        return;
+    char junk[kJunkChunk];
+    for (const char* b = pattern; *b; ++b) {
+        std::memset(junk, *b, sizeof junk);
+        LARGE_INTEGER start = {};
+        if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN))
+            return;
+        unsigned long long left = static_cast<unsigned long long>(size.QuadPart);
+        while (left > 0) {
+            const DWORD chunk = left > kJunkChunk ? kJunkChunk : static_cast<DWORD>(left);
+            DWORD written = 0;
+            if (!WriteFile(handle, junk, chunk, &written, nullptr) || written != chunk)
+                break;
+            left -= chunk;
+        }
+    }
+}
+
+} // namespace
+
+// The open file: a C runtime stream over the system's handle, and the
+// standard stream buffer over that. The buffer does not own the C stream,
+// so that every way out of the constructor closes it exactly once.
+class DITempFile::Stream {
+public:
+    Stream(std::FILE* file, ios::openmode mode) : file_(file), buffer_(file, mode) {}
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream() { Close(); }
+
+    int IsOpen() const { return file_ != nullptr; }
+    std::filebuf* Buffer() { return &buffer_; }
+
+    /// Flushes and closes; 1 on success, 0 when not open or a step failed.
+    int Close() {
+        if (!file_)
+            return 0;
+        int ok = buffer_.close() != nullptr;
+        if (std::fclose(file_) != 0)
+            ok = 0;
+        file_ = nullptr;
+        return ok;
+    }
+
+private:
+    std::FILE* file_;
+    __gnu_cxx::stdio_filebuf<char> buffer_;
+};
+
+DITempFile::DITempFile(const RWCString& directory, int attributes, ios::openmode mode,
+                       int protection, int actions)
+    : std::iostream(nullptr), actions_(actions & (delete_file | overwrite_file)) {
+    if (!FindOpenWay(mode))
+        throw DIFileE(long(ERROR_INVALID_PARAMETER), __FILE__, __LINE__, "Invalid open mode");
+    if (DWORD(protection) & ~kShareBits)
+        throw DIFileE(long(ERROR_INVALID_PARAMETER), __FILE__, __LINE__, "Invalid protection");
+    filename_ = DITempFileName(directory, 1);
+    try {
+        Open(mode, protection);
+    } catch (...) {
+        DeleteFileA(filename_.data());
+        throw;
+    }
+    SetAttributes(filename_.data(), DWORD(attributes));
+}
+
+void DITempFile::Open(ios::openmode mode, int protection) {
+    const OpenWay& way = *FindOpenWay(mode);
+    const bool binary = (mode & ios::binary) != 0;
+    char runtimeMode[4] = {};
+    std::strcpy(runtimeMode, way.runtimeMode);
+    std::strcat(runtimeMode, binary ? "b" : "t");
+
+    HANDLE handle = CreateFileA(filename_.data(), way.access, DWORD(protection), nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DIHandleCloser closer(handle, INVALID_HANDLE_VALUE);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw DIFileE(long(GetLastError()), __FILE__, __LINE__, nullptr);
+
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                           way.descriptorFlags | (binary ? 0 : _O_TEXT));
+    if (descriptor == -1)
+        throw DIFileE(DIFileE::errnoToReason(errno), __FILE__, __LINE__,
+                      "No runtime descriptor for the file");
+    handle = INVALID_HANDLE_VALUE; // the descriptor owns it now
+
+    std::FILE* file = _fdopen(descriptor, runtimeMode);
+    if (!file) {
+        const int error = errno;
+        _close(descriptor);
+        throw DIFileE(DIFileE::errnoToReason(error), __FILE__, __LINE__,
+                      "No runtime stream for the file");
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
+    stream_.reset(new Stream(file, mode));
+    guard.release();
+    rdbuf(stream_->Buffer());
+}
+
+DITempFile::~DITempFile() {
+    try {
+        RunDestructionActions();
+    } catch (...) {
+        // Only allocation can fail here; what is left undone is skipped.
+    }
+}
+
+void DITempFile::RunDestructionActions() {
+    if (!Action(delete_file))
+        return;
+    const char* name = filename_.data();
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetAttributes(name, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (stream_)
+        stream_->Close();
+    if (Action(overwrite_file)) {
+        HANDLE handle = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        DIHandleCloser closer(handle, INVALID_HANDLE_VALUE);
+        if (handle != INVALID_HANDLE_VALUE) {
+            WriteJunk(handle, "\xFF");
+            // Without this the overwrite may never leave the cache before
+            // the file is deleted.
+            FlushFileBuffers(handle);
+        }
+    }
+    DeleteFileA(name);
+}
+
+int DITempFile::is_open() const {
+    return stream_ && stream_->IsOpen() ? 1 : 0;
+}
+
+void DITempFile::close() {
+    if (!stream_ || !stream_->Close())
+        setstate(ios::failbit);
+}
+
+void DITempFile::Action(destruction_action bits, int on) {
+    if (on)
+        actions_ |= bits;
+    else
+        actions_ &= ~int(bits);
+}
+
+int DITempFile::FileAttribute(unsigned long bits) const {
+    const DWORD attributes = GetFileAttributesA(filename_.data());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & bits) == bits ? 1 : 0;
+}
+
+void DITempFile::FileAttribute(unsigned long bits, int on) {
+    const DWORD attributes = GetFileAttributesA(filename_.data());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    SetAttributes(filename_.data(), on ? attributes | bits : attributes & ~bits);
+}
+
+void DITempFile::Normal(int on) {
+    if (on && GetFileAttributesA(filename_.data()) != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesA(filename_.data(), FILE_ATTRIBUTE_NORMAL);
+}
+
+CFileStatus DITempFile::FileStatus() const {
+    CFileStatus status;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    const DWORD length = GetFullPathNameA(filename_.data(), sizeof status.m_szFullName,
+                                          status.m_szFullName, nullptr);
+    if (length == 0 || length >= sizeof status.m_szFullName ||
+        !GetFileAttributesExA(filename_.data(), GetFileExInfoStandard, &data))
+        throw DIFileE(DIFileE::status_unavailable, __FILE__, __LINE__, filename_.data());
+    status.m_ctime = FromFileTime(data.ftCreationTime);
+    status.m_mtime = FromFileTime(data.ftLastWriteTime);
+    status.m_atime = FromFileTime(data.ftLastAccessTime);
+    status.m_size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    status.m_attribute = static_cast<unsigned char>(data.dwFileAttributes);
+    return status;
+}
+
+void DITempFile::FileStatus(const CFileStatus& status) {
+    const char* name = filename_.data();
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        throw DIFileE(long(GetLastError()), __FILE__, __LINE__, nullptr);
+
+    if (status.m_mtime != CTime()) {
+        FILETIME written, accessed, created;
+        const bool hasAccessed = status.m_atime != CTime();
+        const bool hasCreated = status.m_ctime != CTime();
+        if (!ToFileTime(status.m_mtime, written) ||
+            (hasAccessed && !ToFileTime(status.m_atime, accessed)) ||
+            (hasCreated && !ToFileTime(status.m_ctime, created)))
+            throw DIFileE(long(ERROR_INVALID_PARAMETER), __FILE__, __LINE__, nullptr);
+        // Writing times needs no access to the data, so the read-only
+        // attribute does not refuse it, and any sharing admits it.
+        HANDLE handle = CreateFileA(name, FILE_WRITE_ATTRIBUTES, kShareBits, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        DIHandleCloser closer(handle, INVALID_HANDLE_VALUE);
+        if (handle == INVALID_HANDLE_VALUE ||
+            !SetFileTime(handle, hasCreated ? &created : nullptr, hasAccessed ? &accessed : nullptr,
+                         &written))
+            throw DIFileE(long(GetLastError()), __FILE__, __LINE__, nullptr);
+    }
+
+    if (DWORD(status.m_attribute) != attributes && !SetAttributes(name, status.m_attribute))
+        throw DIFileE(long(GetLastError()), __FILE__, __LINE__, nullptr);
+}
