@@ -24,9 +24,9 @@ protected:
     /// What a second process gets when it tries access ("read", "write" or
     /// "delete") on the file: the Win32 error code, 0 for success.
     static std::string OpenFromAnotherProcess(const RWCString& name, const char* access) {
-        const std::string opener = ditest::ProgramBesideMe("DIFileOpener.exe");
+        const std::string opener = ditest::ProgramBesideMe("di_file_opener.exe");
         return ditest::RunChild(opener,
-                                "DIFileOpener \"" + std::string(name.data()) + "\" " + access)
+                                "di_file_opener \"" + std::string(name.data()) + "\" " + access)
             .output;
     }
 };
