@@ -1,5 +1,7 @@
 #include "di/DIEventE.h"
 
+#include "internal/ReasonText.h"
+
 namespace {
 
 const char* const kTexts[] = {
@@ -41,8 +43,7 @@ void DIEventE::Reason(unsigned long code) {
 }
 
 const char* DIEventE::DefaultExplanation() {
-    const int r = Reason();
-    return r >= 0 && r < int(sizeof kTexts / sizeof kTexts[0]) ? kTexts[r] : nullptr;
+    return di::detail::ReasonText(kTexts, Reason());
 }
 
 int DIEventE::Translate(unsigned long code) {

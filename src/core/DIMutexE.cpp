@@ -1,5 +1,7 @@
 #include "di/DIMutexE.h"
 
+#include "internal/ReasonText.h"
+
 namespace {
 
 const char* const kTexts[] = {
@@ -30,6 +32,5 @@ void DIMutexE::Reason(reason r) {
 }
 
 const char* DIMutexE::DefaultExplanation() {
-    const int r = Reason();
-    return r >= 0 && r < int(sizeof kTexts / sizeof kTexts[0]) ? kTexts[r] : nullptr;
+    return di::detail::ReasonText(kTexts, Reason());
 }

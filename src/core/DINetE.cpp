@@ -1,5 +1,7 @@
 #include "di/DINetE.h"
 
+#include "internal/ReasonText.h"
+
 namespace {
 
 const char* const kTexts[] = {
@@ -55,8 +57,7 @@ void DINetE::Reason(reason r) {
 }
 
 const char* DINetE::DefaultExplanation() {
-    const int r = Reason();
-    return r >= 0 && r < int(sizeof kTexts / sizeof kTexts[0]) ? kTexts[r] : nullptr;
+    return di::detail::ReasonText(kTexts, Reason());
 }
 
 void DINetE::AppendToExplanation(const RWCString& detail) {
