@@ -1,0 +1,10 @@
+#include "di/DISync.h"
+
+int DISync::IsLocked() {
+    if (!Lock(0))
+        return 1;
+    Unlock();
+    return 0;
+}
+
+DISync::~DISync() = default;

@@ -1,0 +1,99 @@
+#include "di/DIHandshake.h"
+
+#include "di/DIHandleCloser.h"
+
+DIHandshake::DIHandshake() : waitPair_{nullptr, nullptr} {}
+
+DIHandshake::DIHandshake(unsigned long process_id, const char* first, const char* second,
+                         direction direction)
+    : waitPair_{nullptr, nullptr} {
+    Initialize(process_id, first, second, direction);
+}
+
+DIHandshake::DIHandshake(HANDLE process, const char* first, const char* second, direction direction)
+    : waitPair_{nullptr, nullptr} {
+    Initialize(process, first, second, direction);
+}
+
+DIHandshake::DIHandshake(const char* first, const char* second, direction direction)
+    : waitPair_{nullptr, nullptr} {
+    Initialize(GetCurrentProcess(), first, second, direction);
+}
+
+DIHandshake::~DIHandshake() {
+    Clear();
+}
+
+void DIHandshake::Initialize(unsigned long process_id, const char* first, const char* second,
+                             direction direction) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, process_id);
+    DIHandleCloser closer(process, nullptr);
+    Initialize(process, first, second, direction);
+}
+
+void DIHandshake::Initialize(HANDLE process, const char* first, const char* second,
+                             direction direction) {
+    Clear();
+    HANDLE partner = nullptr;
+    if (!process || !DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &partner,
+                                     SYNCHRONIZE, FALSE, 0))
+        throw invalid_process;
+    DIHandleCloser closer(partner, nullptr);
+    const bool signals = direction == signaller;
+    try {
+        OpenEventA(first_, first, signals ? DIEvent::modify_state : DIEvent::synchronize);
+        OpenEventA(second_, second, signals ? DIEvent::synchronize : DIEvent::modify_state);
+    } catch (...) {
+        Clear();
+        throw;
+    }
+    waitPair_[0] = partner;
+    waitPair_[1] = signals ? static_cast<HANDLE>(second_) : static_cast<HANDLE>(first_);
+    partner = nullptr; // handed on to the wait pair
+}
+
+void DIHandshake::Signal(unsigned long timeout) {
+    first_.Set(); // fails on the waiter's side, which may not set it
+    DoWait(timeout);
+}
+
+void DIHandshake::Wait(unsigned long timeout) {
+    DoWait(timeout);
+    second_.Set(); // fails on the signaller's side, which may not set it
+}
+
+void DIHandshake::OpenEventA(DIEvent& event, const char* name, DIEvent::access access) {
+    {
+        DIEvent creator;
+        try {
+            creator.Create(name, DIEvent::auto_reset, DIEvent::initially_reset, nullptr);
+        } catch (const DIEventE& e) {
+            if (e.Reason() != DIEventE::already_exists)
+                throw;
+        }
+        // The creator keeps a new event alive until it is opened below.
+        event.Open(name, access, DIEvent::no_inherit);
+    }
+}
+
+void DIHandshake::DoWait(unsigned long timeout) {
+    switch (WaitForMultipleObjects(2, waitPair_, FALSE, timeout)) {
+    case WAIT_OBJECT_0:
+        throw process_ended;
+    case WAIT_OBJECT_0 + 1:
+        return;
+    case WAIT_TIMEOUT:
+        throw timed_out;
+    default:
+        throw wait_failed;
+    }
+}
+
+void DIHandshake::Clear() {
+    if (waitPair_[0])
+        CloseHandle(waitPair_[0]);
+    waitPair_[0] = waitPair_[1] = nullptr;
+    DIEvent none;
+    second_ = none;
+    first_ = none;
+}

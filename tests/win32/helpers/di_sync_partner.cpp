@@ -1,0 +1,110 @@
+// Test helper: the second process of the synchronisation tests. The first
+// argument names the part it plays; the others are kernel object names and
+// the test's process id. It coordinates with the test through named events
+// only, and reports through its exit code: 0 when everything went as
+// expected, another value naming the step that did not.
+//
+//   own-mutex MUTEX READY RELEASE     create MUTEX owned; set READY; wait
+//                                     for RELEASE; end still owning it
+//   wait PID FIRST SECOND COUNT       COUNT handshake Waits, then check that
+//                                     no further signal is pending
+//   signal PID FIRST SECOND COUNT     COUNT handshake Signals
+//   drop-waiter PID FIRST SECOND READY   join as waiter; set READY; end as
+//                                     soon as the signal is set, without
+//                                     acknowledging
+//   drop-signaller PID FIRST SECOND READY  join as signaller; set READY; end
+//   pending PID FIRST SECOND GO       wait for GO; join as waiter; the
+//                                     pending signal must be there at once,
+//                                     and only one
+#include "di/DIEvent.h"
+#include "di/DIHandshake.h"
+#include "di/DIMutex.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const unsigned long kGuard = 30000; // a failing test ends, it never hangs
+
+void SetNamed(const char* name) {
+    DIEvent(name, DIEvent::modify_state, DIEvent::no_inherit).Set();
+}
+
+int WaitNamed(const char* name) {
+    return DIEvent(name, DIEvent::synchronize, DIEvent::no_inherit).Wait(kGuard);
+}
+
+DIHandshake::direction Role(const char* part) {
+    return std::strstr(part, "signal") ? DIHandshake::signaller : DIHandshake::waiter;
+}
+
+int Run(int argc, char** argv) {
+    if (argc < 2)
+        return 10;
+    const char* part = argv[1];
+    if (!std::strcmp(part, "own-mutex") && argc == 5) {
+        DIMutex mutex(DIMutex::locked, argv[2], DIMutex::create_only);
+        SetNamed(argv[3]);
+        return WaitNamed(argv[4]) ? 0 : 11;
+    }
+    if (argc < 6)
+        return 12;
+    const unsigned long parent = std::strtoul(argv[2], nullptr, 10);
+    DIHandshake handshake(parent, argv[3], argv[4], Role(part));
+    if (!std::strcmp(part, "wait") || !std::strcmp(part, "signal")) {
+        const long count = std::atol(argv[5]);
+        for (long i = 0; i < count; ++i) {
+            if (Role(part) == DIHandshake::signaller)
+                handshake.Signal(kGuard);
+            else
+                handshake.Wait(kGuard);
+        }
+        if (Role(part) == DIHandshake::signaller)
+            return 0;
+        try {
+            handshake.Wait(0);
+        } catch (DIHandshake::exception_reason r) {
+            return r == DIHandshake::timed_out ? 0 : 15;
+        }
+        return 16; // one signal too many
+    }
+    if (!std::strcmp(part, "drop-waiter")) {
+        DIEvent signal(argv[3], DIEvent::synchronize, DIEvent::no_inherit);
+        SetNamed(argv[5]);
+        return signal.Wait(kGuard) ? 0 : 13;
+    }
+    if (!std::strcmp(part, "drop-signaller")) {
+        SetNamed(argv[5]);
+        return 0;
+    }
+    return 14;
+}
+
+int RunPending(char** argv) {
+    if (!WaitNamed(argv[5]))
+        return 20;
+    DIHandshake handshake(std::strtoul(argv[2], nullptr, 10), argv[3], argv[4],
+                          DIHandshake::waiter);
+    handshake.Wait(0); // throws timed_out when the signal was lost
+    try {
+        handshake.Wait(0);
+    } catch (DIHandshake::exception_reason r) {
+        return r == DIHandshake::timed_out ? 0 : 21;
+    }
+    return 22; // a second signal from one Signal
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc == 6 && !std::strcmp(argv[1], "pending"))
+            return RunPending(argv);
+        return Run(argc, argv);
+    } catch (DIHandshake::exception_reason r) {
+        return 30 + r;
+    } catch (const DIE& e) {
+        return 40 + e.Reason();
+    }
+}

@@ -1,0 +1,31 @@
+#include "support/HolderThread.h"
+
+namespace ditest {
+
+HolderThread::HolderThread(DISync& lock)
+    : held_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      letGo_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    thread_ = std::thread([this, &lock] {
+        const int locked = lock.Lock(INFINITE);
+        SetEvent(held_);
+        WaitForSingleObject(letGo_, INFINITE);
+        result_ = locked && lock.Unlock();
+    });
+    WaitForSingleObject(held_, INFINITE);
+}
+
+HolderThread::~HolderThread() {
+    LetGo();
+    CloseHandle(held_);
+    CloseHandle(letGo_);
+}
+
+int HolderThread::LetGo() {
+    if (thread_.joinable()) {
+        SetEvent(letGo_);
+        thread_.join();
+    }
+    return result_;
+}
+
+} // namespace ditest

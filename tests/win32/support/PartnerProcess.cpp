@@ -1,0 +1,74 @@
+#include "support/PartnerProcess.h"
+
+#include "support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ditest {
+
+std::string UniqueName(const char* tag) {
+    static LONG counter = 0;
+    return "DITest." + std::string(tag) + "." + std::to_string(GetCurrentProcessId()) + "." +
+           std::to_string(InterlockedIncrement(&counter));
+}
+
+HANDLE NextHandleValue() {
+    // Two handles are opened once per process and kept: by the runtime on
+    // the first throw, and by the system on the first use of a kernel object
+    // name (its directory of names). Open both first, so that neither is
+    // taken for a leak.
+    static const bool warm = [] {
+        try {
+            throw 0;
+        } catch (int) {
+        }
+        CloseHandle(CreateEventA(nullptr, FALSE, FALSE, UniqueName("warm").c_str()));
+        return true;
+    }();
+    (void)warm;
+    HANDLE probe = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    CloseHandle(probe);
+    return probe;
+}
+
+PartnerProcess::PartnerProcess(const char* program, const std::string& arguments) {
+    const std::string application = ProgramBesideMe(program);
+    std::string line = "\"" + application + "\" " + arguments;
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(application.c_str(), text.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &info)) {
+        ADD_FAILURE() << "CreateProcessA(" << application << ") failed: " << GetLastError();
+        return;
+    }
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    id_ = info.dwProcessId;
+}
+
+PartnerProcess::~PartnerProcess() {
+    if (!process_)
+        return;
+    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_, 99);
+        WaitForSingleObject(process_, 30000);
+    }
+    CloseHandle(process_);
+}
+
+unsigned long PartnerProcess::Join() {
+    DWORD code = 0xFFFFFFFF;
+    if (!process_ || WaitForSingleObject(process_, 30000) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process_, &code)) {
+        ADD_FAILURE() << "the partner process did not end";
+        return 0xFFFFFFFF;
+    }
+    return code;
+}
+
+} // namespace ditest
