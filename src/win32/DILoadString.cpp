@@ -1,10 +1,10 @@
 #include "di/DILoadString.h"
 
 #include "di/DIE.h"
+#include "di/DIStrStream.h"
 
 #include <cstdint>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -18,11 +18,11 @@ RWCString DILoadString(unsigned int id, HINSTANCE instance) {
     char first[kFirstBuffer];
     const int n = LoadStringA(instance, id, first, kFirstBuffer);
     if (n <= 0) {
-        std::ostringstream text;
+        DIStrStream text;
         text << "DILoadString: Unable to load the string resource, " << id
              << ", using the HINSTANCE, 0x" << std::hex
              << reinterpret_cast<std::uintptr_t>(instance);
-        throw DIE(0, __FILE__, __LINE__, text.str().c_str());
+        throw DIE(0, __FILE__, __LINE__, text);
     }
     if (n < kFirstBuffer - kCutMargin)
         return RWCString(first, static_cast<unsigned>(n));

@@ -1,6 +1,6 @@
 #include "di/DIMessageBox.h"
 
-#include "di/DICommandLine.h"
+#include "di/DIProcess.h"
 #include "di/RWCString.h"
 #include "internal/RegisterWndClass.h"
 
@@ -9,7 +9,7 @@
 namespace {
 
 RWCString ProgramCaption() {
-    const DICommandLine line;
+    const DICommandLine line = DIProcess::CommandLine();
     RWCString caption = line[0];
     if (caption.first('.') == RW_NPOS)
         caption += ".EXE";

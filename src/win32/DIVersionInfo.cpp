@@ -1,6 +1,6 @@
 #include "di/DIVersionInfo.h"
 
-#include "di/DICommandLine.h"
+#include "di/DIProcess.h"
 
 #include <sys/stat.h>
 
@@ -50,7 +50,7 @@ DIVersionInfo::DIVersionInfo(const char* const path) : fixed_(nullptr) {
     if (path) {
         name = path;
     } else {
-        const DICommandLine line;
+        const DICommandLine line = DIProcess::CommandLine();
         name = line[0];
     }
     if (!IsRegularFile(name.data()))
