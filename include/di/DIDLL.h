@@ -1,0 +1,37 @@
+// DIDLL holds one dynamic library loaded by path name and hands out the
+// addresses of its exported functions. The library is freed by Unload, by
+// the next Load or when the object goes. The system counts loads, so several
+// DIDLL objects may hold the same library. A DIDLL is neither copied nor
+// assigned.
+#pragma once
+
+#include "di/DIExport.h"
+
+#include <windows.h>
+
+class DI_API DIDLL {
+public:
+    /// An exported function that takes nothing and returns int (standard call).
+    typedef int(WINAPI* Function)();
+
+    /// Load(path); throws as Load does, and then no object results.
+    explicit DIDLL(const char* path);
+    DIDLL(const DIDLL&) = delete;
+    DIDLL& operator=(const DIDLL&) = delete;
+    /// Frees the library held, if any.
+    ~DIDLL();
+
+    /// Frees the library held (if any), then loads path with LoadLibraryA.
+    /// On failure throws DIE with the reason GetLastError() gave and the text
+    /// "Unable to load a DLL using the pathname, " followed by path; the
+    /// object then holds no library.
+    void Load(const char* path);
+    /// Frees the library held; does nothing when there is none.
+    void Unload();
+    /// The address of the export name, or null when the library has no such
+    /// export or none is held.
+    Function GetFunctionAddress(const char* name) const;
+
+private:
+    HMODULE module_;
+};

@@ -1,0 +1,13 @@
+// DILoadString loads a string resource of any length from a module.
+#pragma once
+
+#include "di/DIExport.h"
+#include "di/RWCString.h"
+
+#include <windows.h>
+
+/// The text of string resource id in the module instance, whole however
+/// long it is. When the module has no such string (or it is empty) throws
+/// DIE with reason 0 and the explanation "DILoadString: Unable to load the
+/// string resource, <id>, using the HINSTANCE, <instance in hexadecimal>".
+DI_API RWCString DILoadString(unsigned int id, HINSTANCE instance);

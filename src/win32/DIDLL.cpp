@@ -1,0 +1,36 @@
+#include "di/DIDLL.h"
+
+#include "di/DIE.h"
+#include "di/RWCString.h"
+
+DIDLL::DIDLL(const char* path) : module_(nullptr) {
+    Load(path);
+}
+
+DIDLL::~DIDLL() {
+    Unload();
+}
+
+void DIDLL::Load(const char* path) {
+    Unload();
+    module_ = LoadLibraryA(path);
+    if (!module_) {
+        const DWORD code = GetLastError();
+        const RWCString text =
+            RWCString("Unable to load a DLL using the pathname, ") + (path ? path : "");
+        throw DIE(static_cast<int>(code), __FILE__, __LINE__, text.data());
+    }
+}
+
+void DIDLL::Unload() {
+    if (module_) {
+        FreeLibrary(module_);
+        module_ = nullptr;
+    }
+}
+
+DIDLL::Function DIDLL::GetFunctionAddress(const char* name) const {
+    if (!module_)
+        return nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+}
