@@ -41,14 +41,15 @@ public:
     /// Closes the handle if there is one.
     ~DIEvent();
 
-    /// Closes any event held, then creates a new event of the name (unnamed
-    /// when null). Throws DIEventE: the translated system code when creation
+    /// Creates a new event of the name (unnamed when null) in place of any
+    /// event held (which is closed). Throws DIEventE: the translated system code when creation
     /// fails; already_exists when the name was taken, in which case the
     /// existing event is not adopted. After a throw the object holds no event.
     void Create(const char* name, reset_option reset, mode initial, SECURITY_ATTRIBUTES* security);
-    /// Closes any event held, then opens the existing event of the name with
-    /// the access mask. Throws DIEventE does_not_exist when it cannot be
-    /// opened, whatever the system's reason; the object then holds no event.
+    /// Opens the existing event of the name with the access mask, in place
+    /// of any event held (which is closed; it may be the same event). Throws DIEventE
+    /// does_not_exist when it cannot be opened, whatever the system's reason; the object then holds
+    /// no event.
     void Open(const char* name, access access, inherit_option inherit);
 
     /// SetEvent, ResetEvent, PulseEvent: 1 on success, else 0.

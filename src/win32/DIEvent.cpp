@@ -41,10 +41,11 @@ DIEvent::~DIEvent() {
 
 void DIEvent::Create(const char* name, reset_option reset, mode initial,
                      SECURITY_ATTRIBUTES* security) {
-    Close();
     HANDLE event = CreateEventA(security, reset == manual_reset ? TRUE : FALSE,
                                 initial == initially_set ? TRUE : FALSE, name);
     const DWORD error = GetLastError();
+    // The old event goes only now, so that a name it holds is still taken.
+    Close();
     if (!event)
         throw DIEventE(static_cast<unsigned long>(error), __FILE__, __LINE__, nullptr);
     if (error == ERROR_ALREADY_EXISTS) {
@@ -55,9 +56,10 @@ void DIEvent::Create(const char* name, reset_option reset, mode initial,
 }
 
 void DIEvent::Open(const char* name, access access, inherit_option inherit) {
-    Close();
     HANDLE event =
         OpenEventA(static_cast<DWORD>(access), inherit == DIEvent::inherit ? TRUE : FALSE, name);
+    // The old event goes only now: it may be the very event being opened.
+    Close();
     if (!event)
         throw DIEventE(DIEventE::does_not_exist, __FILE__, __LINE__, nullptr);
     handle_ = event;

@@ -90,6 +90,15 @@ TEST(DIEventTest, CreateAndOpenReplaceTheEventHeld) {
     EXPECT_EQ(next, NextHandleValue()) << "a replaced event stayed open";
 }
 
+TEST(DIEventTest, OpenOfTheEventHeldKeepsIt) {
+    // The only handle of the event must not go before the event is opened again.
+    const std::string name = UniqueName("event");
+    DIEvent event = NewEvent(name, DIEvent::manual_reset, DIEvent::initially_set);
+    event.Open(name.c_str(), DIEvent::synchronize, DIEvent::no_inherit);
+    EXPECT_EQ(1, event.IsSet());
+    EXPECT_EQ(0, event.Set()); // opened for waiting only
+}
+
 TEST(DIEventTest, AutoResetTestConsumesTheSetting) {
     DIEvent event = NewEvent(UniqueName("event"));
     EXPECT_EQ(0, event.IsSet());

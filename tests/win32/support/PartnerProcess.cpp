@@ -15,16 +15,19 @@ std::string UniqueName(const char* tag) {
 }
 
 HANDLE NextHandleValue() {
-    // The runtime opens a handle of its own on the first throw of the
-    // process; throw once first, so that it is not taken for a leak.
-    static const bool thrown = [] {
+    // Two handles are opened once per process and kept: by the runtime on
+    // the first throw, and by the system on the first use of a kernel object
+    // name (its directory of names). Open both first, so that neither is
+    // taken for a leak.
+    static const bool warm = [] {
         try {
             throw 0;
         } catch (int) {
         }
+        CloseHandle(CreateEventA(nullptr, FALSE, FALSE, UniqueName("warm").c_str()));
         return true;
     }();
-    (void)thrown;
+    (void)warm;
     HANDLE probe = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     CloseHandle(probe);
     return probe;
