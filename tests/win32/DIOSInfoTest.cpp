@@ -40,6 +40,15 @@ TEST(DIOSInfoTest, ReportsTheSystemVersionOnNT) {
     EXPECT_STREQ(v.szCSDVersion, DIOSAdditionalInfo().data());
 }
 
+TEST(DIOSInfoTest, SystemIsAskedOnceForAllFunctions) {
+    // The helper counts di.dll's calls of GetVersionExA over two rounds of
+    // all five functions.
+    const ditest::ChildResult child =
+        ditest::RunChild(ditest::ProgramBesideMe("di_os_calls.exe"), "di_os_calls");
+    ASSERT_EQ(0u, child.exitCode) << "the import could not be redirected";
+    EXPECT_EQ("1", child.output);
+}
+
 // Wine reports another Windows version for a program listed by name under
 // its AppDefaults key: a copy of the helper under a name of its own.
 class DIOSInfoWin9xTest : public ::testing::TestWithParam<const char*> {
