@@ -10,7 +10,7 @@ if(WIN32)
     configure_file(${PROJECT_SOURCE_DIR}/src/win32/di.rc.in ${PROJECT_BINARY_DIR}/di.rc @ONLY)
     add_library(di SHARED ${DI_CORE_SOURCES} ${DI_PLATFORM_SOURCES} ${PROJECT_BINARY_DIR}/di.rc)
     target_compile_definitions(di PRIVATE DI_BUILDING_DLL)
-    target_compile_definitions(di PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
+    target_compile_definitions(di PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
     target_link_libraries(di PRIVATE advapi32 user32 version shell32)
     # di.dll and libdi.dll.a, as Windows callers expect.
     set_target_properties(di PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
@@ -28,3 +28,25 @@ target_include_directories(di
     PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>
     PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(di PRIVATE ${DI_WARNINGS})
+
+# Installation: headers, di.dll with its import library (and, on Windows,
+# the MinGW runtime DLLs beside it), and a CMake package so consumers write
+# find_package(di) and target_link_libraries(app PRIVATE di::di).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+install(TARGETS di EXPORT diTargets
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/di DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+    install(FILES ${DI_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(EXPORT diTargets NAMESPACE di:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/diConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/diConfig.cmake
+                              INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/diConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/diConfig.cmake ${PROJECT_BINARY_DIR}/diConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di)

@@ -10,9 +10,9 @@
 /// A path of at most two characters becomes empty when it is "." or "."
 /// followed by separator, and is otherwise left alone. A longer path loses
 /// one leading "." + separator; then every match of pattern is removed (after
-/// each removal the search goes on where the removed text began, so text the
-/// removal brings together is matched again); then every separator, ".",
-/// separator becomes one separator. An empty match removes nothing: the
-/// search goes on one character further, so any pattern ends. A pattern
-/// that does not compile matches nothing.
+/// each removal the search goes on from where the removed text began, not
+/// before it: "a/b/c/../../d" with "[^/]+/\.\./" gives "a/b/../d"); then
+/// every separator, ".", separator becomes one separator. An empty match
+/// removes nothing: the search goes on one character further, so any
+/// pattern ends. A pattern that does not compile matches nothing.
 DI_API void DICompressPath(char separator, const RWCRegexp& pattern, RWCString& path);

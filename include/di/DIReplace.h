@@ -6,15 +6,16 @@
 // Replacements that would go on for ever are cut short, with these results:
 // - an empty from changes nothing;
 // - when to contains from, every replacement would create a new occurrence:
-//   each occurrence is replaced once instead, in one pass from left to
-//   right, and the text put in is not searched again (from "%" and to "%%"
-//   double every '%');
-// - when to is at least as long as from, replacements can keep creating
-//   occurrences without end; if they go on past a work limit far beyond what
-//   a real text needs (more than sixteen times the length of text and to
-//   together, plus a million characters, examined or waiting), the result is
-//   the one-pass replacement of the original text.
-// Every other input gives exactly the repeated replacement described first.
+//   each occurrence of the original text is replaced once instead, in one
+//   pass from left to right, and the text put in is not searched again
+//   (from "%" and to "%%" double every '%');
+// - when to is at least as long as from (and does not contain it),
+//   replacements can keep creating occurrences without end. If they go on
+//   past a limit far beyond what a real text needs (more than sixteen times
+//   the length of text and to together, plus a million characters, read or
+//   waiting to be read), the result is the one-pass replacement too.
+// A to shorter than from always ends. Every input that ends within these
+// limits gives exactly the repeated replacement described first.
 #pragma once
 
 #include "di/DIExport.h"

@@ -1,6 +1,7 @@
 #include "di/DIStringComponents.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -26,9 +27,12 @@ DIStringComponents::DIStringComponents(const DIStringComponents& other)
 
 DIStringComponents& DIStringComponents::operator=(const DIStringComponents& other) {
     if (this != &other) {
+        // Copy what may fail to allocate first, so a failure changes nothing.
+        RWCString cache(other.cache_);
+        RWCString text(other.text_);
         Initialize(other);
-        cache_ = other.cache_;
-        text_ = other.text_;
+        cache_ = std::move(cache);
+        text_ = std::move(text);
     }
     return *this;
 }

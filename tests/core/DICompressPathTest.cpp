@@ -36,7 +36,7 @@ const CompressCase kCompressCases[] = {
     {'\\', kNever, ".\\a\\.\\b", "a\\b"},      // any separator
     {'\\', kNever, "a/./b", "a/./b"},
     {'/', "[^/]+/\\.\\./", "a/b/../c", "a/c"},
-    {'/', "[^/]+/\\.\\./", "a/b/c/../../d", "a/d"},  // removal brings a new match together
+    {'/', "[^/]+/\\.\\./", "a/b/c/../../d", "a/b/../d"}, // the search goes on where the removal began
     {'/', "x*", "axxb/./c", "ab/c"},           // empty matches remove nothing and end
     {'/', "^", "abc", "abc"},
     {'/', "[", "a/./b", "a/b"},                // a pattern that does not compile matches nothing

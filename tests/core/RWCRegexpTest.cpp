@@ -1,0 +1,465 @@
+#include "di/RWCRegexp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+// GCC's -Wmaybe-uninitialized misfires inside <regex> when it optimizes with
+// sanitizers on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+RWCString bytes(const std::string& s) {
+    return RWCString(s.data(), static_cast<unsigned>(s.size()));
+}
+
+std::string repeat(const std::string& s, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += s;
+    return out;
+}
+
+struct Case {
+    std::string pattern;
+    std::string text;
+    unsigned start;
+    unsigned pos; // RW_NPOS: no match
+    unsigned len;
+    const char* why;
+};
+
+const Case kCases[] = {
+    // Literals
+    {"abc", "xxabcxx", 0, 2, 3, "found inside the text"},
+    {"abc", "xxabcxx", 3, RW_NPOS, 0, "start is past the only occurrence"},
+    {"abc", "ababc", 0, 2, 3, "a failed partial match restarts one byte on"},
+    {"abc", "ab", 0, RW_NPOS, 0, "text ends inside the pattern"},
+    {"b", "abab", 2, 3, 1, "the search begins at start"},
+    // Any byte
+    {"a.c", "a\nc", 0, 0, 3, "dot matches a newline"},
+    {"a.c", "a\0c"s, 0, 0, 3, "dot matches NUL"},
+    {".", "", 0, RW_NPOS, 0, "dot needs a byte"},
+    {".+", "a\0b"s, 0, 0, 3, "NULs do not end the text"},
+    {"a\0b"s, "xa\0b"s, 0, 1, 3, "a NUL in the pattern is a literal"},
+    // Classes
+    {"[a-c]+", "xxbcaz", 0, 2, 3, "range"},
+    {"[^a-c]+", "abxyc", 0, 2, 2, "negated range"},
+    {"[]a]+", "x]a]y", 0, 1, 3, "] first is a member"},
+    {"[^]a]+", "]]xy]", 0, 2, 2, "] first after ^ is a member"},
+    {"[a-]+", "x-a-b", 0, 1, 3, "- last is a member"},
+    {"[-a]+", "b-a", 0, 1, 2, "- first is a member"},
+    {"[a-c-e]+", "d-ae", 0, 1, 3, "- after a range is a member"},
+    {"[\\-a]+", "b-a", 0, 1, 2, "escaped - is a member"},
+    {"[a\\]b]+", "x]ab", 0, 1, 3, "escaped ] does not close the class"},
+    {"[x^]+", "a^x", 0, 1, 2, "^ not first is a member"},
+    {"[\\^x]+", "a^x", 0, 1, 2, "escaped ^ is a member"},
+    {"[.*+?$]+", "a.*+?$", 0, 1, 5, "metacharacters are members"},
+    {"[\\\\]", "a\\b", 0, 1, 1, "escaped backslash is a member"},
+    {"[\0-\x02]"s, "a\x01"s, 0, 1, 1, "range starting at NUL"},
+    {"[\x80-\xff]+", "a\xe9\xff", 0, 1, 2, "bytes above 0x7f"},
+    {"[^a]", "a\xff", 0, 1, 1, "negation includes high bytes"},
+    // Repeats are greedy; the leftmost start wins over a longer later match
+    {"a*", "aaab", 0, 0, 3, "star takes the whole run"},
+    {"a*", "baaa", 0, 0, 0, "star matches empty at the start position"},
+    {"ba*", "xbaaa", 0, 1, 4, "star after a literal"},
+    {"a+", "bbaab", 0, 2, 2, "plus needs one"},
+    {"a+", "bbb", 0, RW_NPOS, 0, "plus never matches empty"},
+    {"ab?", "abb", 0, 0, 2, "question takes one when it can"},
+    {"ab?c", "ac", 0, 0, 2, "question may take none"},
+    {"a*ab", "aaab", 0, 0, 4, "star gives back what the rest needs"},
+    {".*b", "abab", 0, 0, 4, "dot-star runs to the last b"},
+    {"a.*c", "abcbc", 0, 0, 5, "greedy to the last c"},
+    {"a?a?aa", "aaa", 0, 0, 3, "optional steps take what is left"},
+    {"ab*", "a abbb", 0, 0, 1, "leftmost beats longer"},
+    {"[ab]*c", "bxabc", 0, 2, 3, "first start fails, later one matches"},
+    {"x*y", "xxxz xy", 0, 5, 2, "failed run then match"},
+    // Anchors
+    {"^ab", "abab", 0, 0, 2, "^ anchors at 0"},
+    {"^ab", "abab", 2, RW_NPOS, 0, "^ never matches after start 0"},
+    {"^ab", "xab", 0, RW_NPOS, 0, "^ does not search"},
+    {"ab$", "abab", 0, 2, 2, "$ anchors at the end"},
+    {"ab$", "abax", 0, RW_NPOS, 0, "$ needs the end"},
+    {"a*$", "baa", 0, 1, 2, "leftmost start that reaches the end"},
+    {"x*$", "ab", 2, 2, 0, "empty match at the end with start there"},
+    {"$", "abc", 0, 3, 0, "$ alone matches at the end"},
+    {"^", "abc", 0, 0, 0, "^ alone matches at 0"},
+    {"^", "abc", 1, RW_NPOS, 0, "^ alone, start past 0"},
+    {"^$", "", 0, 0, 0, "^$ matches the empty text"},
+    {"^$", "a", 0, RW_NPOS, 0, "^$ only the empty text"},
+    {"^a*$", "aaa", 0, 0, 3, "whole text"},
+    {"^a*$", "aab", 0, RW_NPOS, 0, "whole text must match"},
+    {"a$b", "xa$b", 0, 1, 3, "$ in the middle is ordinary"},
+    {"a^b", "a^b", 0, 0, 3, "^ in the middle is ordinary"},
+    {"$$", "a$", 0, 1, 1, "first $ ordinary, last anchors"},
+    {"^^", "^^", 0, 0, 1, "second ^ ordinary"},
+    {"$*", "$$a", 0, 0, 2, "$ that is not last can repeat"},
+    {"\\$", "a$", 0, 1, 1, "escaped trailing $ is a literal"},
+    {"\\^a", "x^a", 0, 1, 2, "escaped leading ^ is a literal"},
+    // Escapes
+    {"a\\*", "aa*", 0, 1, 2, "escaped star"},
+    {"\\.", "a.b", 0, 1, 1, "escaped dot"},
+    {"\\\\", "a\\b", 0, 1, 1, "escaped backslash"},
+    {"\\a\\b", "xab", 0, 1, 2, "escaped ordinary letters"},
+    {"\\**", "**a", 0, 0, 2, "escaped star repeated"},
+    // Patterns the library itself uses
+    {"^[A-Za-z]+://", "https://host/x", 0, 0, 8, "URL scheme"},
+    {"^[A-Za-z]+://", "1http://x", 0, RW_NPOS, 0, "scheme must start with a letter"},
+    {"^[A-Za-z]+://", "http:/x", 0, RW_NPOS, 0, "scheme needs both slashes"},
+    {"^[^:/]+", "host:80/x", 0, 0, 4, "host part"},
+    {"^[^:/]+", "/path", 0, RW_NPOS, 0, "no host part"},
+    {"^[0-9]+", "8080/x", 0, 0, 4, "port digits"},
+    {"^[0-9]+", "x80", 0, RW_NPOS, 0, "port must lead"},
+    {"[^/.]+\\.[^/.]+$", "www.example.com/dir/file.txt", 0, 20, 8, "last path component"},
+    {"[^/.]+\\.[^/.]+$", "a/b.c.d", 0, 4, 3, "only one dot in the component"},
+    {"[^/.]+\\.[^/.]+$", "dir/file", 0, RW_NPOS, 0, "no extension"},
+    {"\\${[a-zA-Z_][a-zA-Z0-9_]*}", "cost ${x} and ${HOME_1}", 0, 5, 4, "first variable"},
+    {"\\${[a-zA-Z_][a-zA-Z0-9_]*}", "cost ${x} and ${HOME_1}", 6, 14, 9, "next variable"},
+    {"\\${[a-zA-Z_][a-zA-Z0-9_]*}", "$ {x} ${9x} ${} $${ok}", 0, 17, 5, "malformed ones skipped"},
+    {"[ \t]", "ab\tc d", 0, 2, 1, "blank"},
+    {"[ \t]", "abc", 0, RW_NPOS, 0, "no blank"},
+    // Empty pattern, empty text, start at or past the end
+    {"", "abc", 0, 0, 0, "empty pattern at start"},
+    {"", "abc", 3, 3, 0, "empty pattern at the end"},
+    {"", "", 0, 0, 0, "empty pattern, empty text"},
+    {"", "", 1, RW_NPOS, 0, "start past the end"},
+    {"a*", "abc", 4, RW_NPOS, 0, "start past the end"},
+    {"a*", "abc", 3, 3, 0, "empty match at the end"},
+    {"b", "abc", 3, RW_NPOS, 0, "nothing left to match"},
+    // Chains too long for the one-word engine (a+ is two steps)
+    {std::string(70, 'a'), "b" + std::string(75, 'a'), 0, 1, 70, "long literal"},
+    {std::string(62, 'a') + "+bc?$", "x" + std::string(70, 'a') + "bc", 0, 1, 72,
+     "long chain with repeats and $"},
+    {"^" + std::string(64, '.') + "x*", std::string(64, 'y') + "xxz", 0, 0, 66,
+     "long chain with ^"},
+    {repeat("b?", 64) + "a*", "cc", 0, 0, 0, "long empty-matching chain"},
+    // Patterns whose automata are too big to tabulate
+    {"[ab]*a" + repeat("[ab]", 14), "ccabababababbabababbbc", 0, 2, 19, "searching"},
+    {"^[ab]*a" + repeat("[ab]", 14), "abababababbabababbbc", 0, 0, 19, "anchored"},
+    {repeat("[ab]", 14) + "a[ab]*$", "cbbbababababbabababab", 0, 1, 20, "anchored at the end"},
+};
+
+TEST(RWCRegexp, MatchesTable) {
+    for (const Case& c : kCases) {
+        const RWCRegexp re(bytes(c.pattern));
+        ASSERT_EQ(re.status(), RWCRegexp::OK) << c.why;
+        unsigned len = 12345;
+        const unsigned pos = re.index(bytes(c.text), &len, c.start);
+        EXPECT_EQ(pos, c.pos) << c.why << ": /" << c.pattern << "/ in \"" << c.text << "\"";
+        EXPECT_EQ(len, c.len) << c.why << ": /" << c.pattern << "/ in \"" << c.text << "\"";
+    }
+}
+
+TEST(RWCRegexp, BadPatternsMatchNothing) {
+    const struct {
+        std::string pattern;
+        RWCRegexp::statVal status;
+        const char* why;
+    } cases[] = {
+        {"[abc", RWCRegexp::ILLEGAL, "unclosed class"},
+        {"[]", RWCRegexp::ILLEGAL, "] first is a member, so still unclosed"},
+        {"[^]", RWCRegexp::ILLEGAL, "] first after ^ is a member"},
+        {"[a\\]", RWCRegexp::ILLEGAL, "escaped ] does not close"},
+        {"[a-", RWCRegexp::ILLEGAL, "unclosed after a -"},
+        {"[a-\\", RWCRegexp::ILLEGAL, "dangling backslash in a range"},
+        {"[z-a]", RWCRegexp::ILLEGAL, "reversed range"},
+        {"abc\\", RWCRegexp::ILLEGAL, "dangling backslash"},
+        {"\\", RWCRegexp::ILLEGAL, "only a backslash"},
+        {"*a", RWCRegexp::ILLEGAL, "star with nothing before it"},
+        {"+", RWCRegexp::ILLEGAL, "plus alone"},
+        {"?", RWCRegexp::ILLEGAL, "question alone"},
+        {"^*", RWCRegexp::ILLEGAL, "repeat of the anchor"},
+        {"^+a", RWCRegexp::ILLEGAL, "repeat of the anchor"},
+        {"a**", RWCRegexp::ILLEGAL, "repeat of a repeat"},
+        {"a+?", RWCRegexp::ILLEGAL, "no lazy repeats"},
+        {"a?*", RWCRegexp::ILLEGAL, "repeat of a repeat"},
+        {std::string(100000, 'a'), RWCRegexp::TOOLONG, "too long to compile"},
+        {std::string(50000, 'a') + "[", RWCRegexp::TOOLONG, "too long before it is malformed"},
+    };
+    const RWCString text("aaa*?+[]\\abc");
+    for (const auto& c : cases) {
+        const RWCRegexp re(bytes(c.pattern));
+        EXPECT_EQ(re.status(), c.status) << c.why;
+        unsigned len = 7;
+        EXPECT_EQ(re.index(text, &len, 0), RW_NPOS) << c.why;
+        EXPECT_EQ(len, 0u) << c.why;
+        EXPECT_EQ(re.index(text), RW_NPOS) << c.why;
+    }
+    // A long pattern is fine while it compiles small: one class is one step.
+    const RWCRegexp bigClass(("[" + std::string(100000, 'q') + "b]").c_str());
+    EXPECT_EQ(bigClass.status(), RWCRegexp::OK);
+    EXPECT_EQ(bigClass.index(RWCString("aab")), 2u);
+}
+
+TEST(RWCRegexp, PatternTextAndConstruction) {
+    const RWCRegexp fromBytes(RWCString("a\0b", 3));
+    EXPECT_EQ(fromBytes.pattern().length(), 3u);
+    EXPECT_EQ(fromBytes.index(RWCString("xa\0b", 4)), 1u);
+
+    const RWCRegexp fromText("a\0b"); // NUL-terminated: the pattern is "a"
+    EXPECT_EQ(fromText.pattern(), "a");
+    EXPECT_EQ(fromText.index(RWCString("xab")), 1u);
+
+    const RWCRegexp null(static_cast<const char*>(nullptr));
+    EXPECT_EQ(null.status(), RWCRegexp::OK);
+    EXPECT_TRUE(null.pattern().isNull());
+    unsigned len = 9;
+    EXPECT_EQ(null.index(RWCString("abc"), &len, 1), 1u);
+    EXPECT_EQ(len, 0u);
+
+    const RWCRegexp bad("[x");
+    EXPECT_EQ(bad.pattern(), "[x"); // kept as given even when it does not compile
+
+    // The raw overload reads only n bytes, and no bytes at all when n is 0.
+    const RWCRegexp tail("b+$");
+    EXPECT_EQ(tail.index("abbc", 3, &len, 0), 1u);
+    EXPECT_EQ(len, 2u);
+    EXPECT_EQ(RWCRegexp("x*").index(nullptr, 0, &len, 0), 0u);
+}
+
+TEST(RWCRegexp, CopyMoveAndReassign) {
+    RWCRegexp a("b+");
+    const RWCRegexp copy(a);
+    EXPECT_EQ(copy.pattern(), "b+");
+    EXPECT_EQ(copy.index(RWCString("abbc")), 1u);
+
+    a = "c"; // recompiles; the copy keeps its own program
+    EXPECT_EQ(a.pattern(), "c");
+    EXPECT_EQ(a.index(RWCString("abbc")), 3u);
+    EXPECT_EQ(copy.index(RWCString("abbc")), 1u);
+
+    a = "[";
+    EXPECT_EQ(a.status(), RWCRegexp::ILLEGAL);
+    a = copy; // copy-assign over a bad pattern
+    EXPECT_EQ(a.status(), RWCRegexp::OK);
+    unsigned len = 0;
+    EXPECT_EQ(a.index(RWCString("abbc"), &len, 0), 1u);
+    EXPECT_EQ(len, 2u);
+
+    RWCRegexp moved(std::move(a));
+    EXPECT_EQ(moved.pattern(), "b+");
+    EXPECT_EQ(moved.index(RWCString("abbc")), 1u);
+
+    RWCRegexp target("zzz");
+    target = std::move(moved);
+    EXPECT_EQ(target.pattern(), "b+");
+    EXPECT_EQ(target.index(RWCString("abbc")), 1u);
+
+    RWCRegexp& self = target;
+    target = self;
+    EXPECT_EQ(target.index(RWCString("abbc")), 1u);
+}
+
+// Hostile patterns finish in linear time with the right answer.
+TEST(RWCRegexp, PathologicalInputsFinish) {
+    const std::string as(100000, 'a');
+    const RWCRegexp stars("a*a*a*a*a*a*a*a*a*b");
+    EXPECT_EQ(stars.index(bytes(as)), RW_NPOS);
+    unsigned len = 0;
+    EXPECT_EQ(stars.index(bytes(as + "b"), &len, 0), 0u);
+    EXPECT_EQ(len, 100001u);
+
+    // 70 optional steps and 70 required ones: too long for the one-word
+    // engine, and exponential for a backtracking matcher.
+    const std::string longer = repeat("a?", 70) + std::string(70, 'a');
+    const RWCRegexp optional((longer + "b").c_str());
+    EXPECT_EQ(optional.index(bytes(as)), RW_NPOS);
+    const RWCRegexp optionalEnd((longer + "$").c_str());
+    EXPECT_EQ(optionalEnd.index(bytes(as), &len, 0), 100000u - 140u);
+    EXPECT_EQ(len, 140u);
+
+    const RWCRegexp anyRun("[^x]*y");
+    EXPECT_EQ(anyRun.index(bytes(as)), RW_NPOS);
+}
+
+TEST(RWCRegexp, ConcurrentIndexOnSharedPatterns) {
+    static const RWCRegexp scheme("^[A-Za-z]+://");
+    static const RWCRegexp host("^[^:/]+");
+    static const RWCRegexp var("\\${[a-zA-Z_][a-zA-Z0-9_]*}");
+    static const RWCRegexp ext("[^/.]+\\.[^/.]+$");
+    const RWCString url("http://example.com/${DIR}/file.txt");
+    const RWCString hostPart("example.com:80/x");
+    std::vector<int> failures(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                unsigned a = 0, b = 0, c = 0, d = 0;
+                const bool ok = scheme.index(url, &a, 0) == 0 && a == 7 &&
+                                host.index(hostPart, &b, 0) == 0 && b == 11 &&
+                                var.index(url, &c, 0) == 19 && c == 6 &&
+                                ext.index(url, &d, 0) == 26 && d == 8;
+                if (!ok)
+                    ++failures[t];
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+// Random patterns against std::regex (ECMAScript: leftmost, and at that
+// position the first match a greedy backtracking matcher finds).
+class Random {
+public:
+    explicit Random(std::uint32_t seed) : state_(seed) {}
+    unsigned below(unsigned n) {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_ % n;
+    }
+    bool chance(unsigned percent) { return below(100) < percent; }
+
+private:
+    std::uint32_t state_;
+};
+
+// One pattern built twice: in this library's syntax and in ECMAScript's.
+struct Translated {
+    std::string ours;
+    std::string ecma;
+};
+
+std::string ecmaChar(char c) {
+    if (c == '\0')
+        return "\\x00";
+    if (std::string("\\^$.|?*+()[]{}/-").find(c) != std::string::npos)
+        return std::string("\\") + c;
+    return std::string(1, c);
+}
+
+void addClass(Random& r, Translated& out) {
+    const char members[] = {'a', 'b', 'c', '-', ']', '^', '\\', '$', '\0'};
+    const bool negate = r.chance(30);
+    out.ours += negate ? "[^" : "[";
+    out.ecma += negate ? "[^" : "[";
+    const unsigned count = 1 + r.below(3);
+    for (unsigned i = 0; i < count; ++i) {
+        if (r.chance(25)) {
+            const char* ranges[] = {"a-b", "b-c", "a-c"};
+            const char* range = ranges[r.below(3)];
+            out.ours += range;
+            out.ecma += range;
+            continue;
+        }
+        const char c = members[r.below(sizeof members)];
+        const bool special = c == '-' || c == ']' || c == '^' || c == '\\';
+        if (c == ']' && i == 0 && r.chance(50))
+            out.ours += c; // ] first is a member
+        else if (special || r.chance(10))
+            out.ours += std::string("\\") + c;
+        else
+            out.ours += c;
+        out.ecma += ecmaChar(c);
+    }
+    out.ours += "]";
+    out.ecma += "]";
+}
+
+// Steps that never match the texts' alphabet: they lengthen the chain
+// without changing what matches.
+void addFiller(Random& r, Translated& out) {
+    const char* ours[] = {"z?", "[xyz]*", "z*"};
+    const std::string f = ours[r.below(3)];
+    out.ours += f;
+    out.ecma += f;
+}
+
+Translated randomPattern(Random& r, unsigned fillers) {
+    Translated out;
+    const bool begin = r.chance(20);
+    const bool end = r.chance(20);
+    if (begin) {
+        out.ours += "^";
+        out.ecma += "^";
+    }
+    const unsigned atoms = r.below(6);
+    const char literals[] = {'a', 'b', 'c', 'a', 'b', '-', '$', '^', '.', '*', '\0', '\\', '['};
+    for (unsigned i = 0; i < atoms; ++i) {
+        for (unsigned f = 0; f < fillers / (atoms + 1); ++f)
+            addFiller(r, out);
+        const unsigned kind = r.below(10);
+        const unsigned quant = r.below(8); // 0..3: none, then * + ?
+        if (kind < 2) {
+            out.ours += ".";
+            out.ecma += ".";
+        } else if (kind < 4) {
+            addClass(r, out);
+        } else {
+            const char c = literals[r.below(sizeof literals)];
+            const bool mustEscape = c == '.' || c == '*' || c == '\\' || c == '[' ||
+                                    (c == '^' && i == 0 && !begin) ||
+                                    (c == '$' && i + 1 == atoms && quant < 4 && !end);
+            out.ours += (mustEscape || r.chance(10)) ? std::string("\\") + c : std::string(1, c);
+            out.ecma += ecmaChar(c);
+        }
+        if (quant >= 4) {
+            const char q = "*+?*"[quant - 4];
+            out.ours += q;
+            out.ecma += q;
+        }
+    }
+    for (unsigned f = 0; f < fillers / (atoms + 1) + fillers % (atoms + 1); ++f)
+        addFiller(r, out);
+    if (end) {
+        out.ours += "$";
+        out.ecma += "$";
+    }
+    return out;
+}
+
+void compareWithStdRegex(std::uint32_t seed, int patterns, unsigned fillers) {
+    Random r(seed);
+    const char alphabet[] = {'a', 'a', 'b', 'b', 'c', '-', '$', '\0'};
+    for (int i = 0; i < patterns; ++i) {
+        const Translated p = randomPattern(r, fillers);
+        const RWCRegexp re(bytes(p.ours));
+        ASSERT_EQ(re.status(), RWCRegexp::OK) << p.ours;
+        const std::regex expected(p.ecma, std::regex::ECMAScript);
+        for (int j = 0; j < 6; ++j) {
+            std::string text;
+            const unsigned n = r.below(11);
+            for (unsigned k = 0; k < n; ++k)
+                text += alphabet[r.below(sizeof alphabet)];
+            const unsigned start = j < 3 ? 0 : r.below(n + 2);
+            unsigned wantPos = RW_NPOS, wantLen = 0;
+            if (start <= n) {
+                std::smatch m;
+                const auto flags = start > 0 ? std::regex_constants::match_not_bol
+                                             : std::regex_constants::match_default;
+                if (std::regex_search(text.cbegin() + start, text.cend(), m, expected, flags)) {
+                    wantPos = start + static_cast<unsigned>(m.position(0));
+                    wantLen = static_cast<unsigned>(m.length(0));
+                }
+            }
+            unsigned len = 0;
+            const unsigned pos = re.index(bytes(text), &len, start);
+            ASSERT_EQ(pos, wantPos) << "/" << p.ours << "/ vs /" << p.ecma << "/ start " << start;
+            ASSERT_EQ(len, wantLen) << "/" << p.ours << "/ vs /" << p.ecma << "/ start " << start;
+        }
+    }
+}
+
+TEST(RWCRegexp, AgreesWithStdRegexOnRandomPatterns) {
+    compareWithStdRegex(12345, 3000, 0);
+}
+
+TEST(RWCRegexp, AgreesWithStdRegexOnLongRandomPatterns) {
+    compareWithStdRegex(777, 300, 66);
+}
+
+} // namespace
