@@ -1,5 +1,7 @@
 #include "di/DIRegKeyE.h"
 
+#include "internal/ReasonText.h"
+
 namespace {
 
 const char* const kTexts[] = {
@@ -53,6 +55,5 @@ void DIRegKeyE::Reason(reason r) {
 }
 
 const char* DIRegKeyE::DefaultExplanation() {
-    const int r = Reason();
-    return r >= 0 && r < int(sizeof kTexts / sizeof kTexts[0]) ? kTexts[r] : nullptr;
+    return di::detail::ReasonText(kTexts, Reason());
 }

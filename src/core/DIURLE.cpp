@@ -1,5 +1,7 @@
 #include "di/DIURLE.h"
 
+#include "internal/ReasonText.h"
+
 namespace {
 
 const char* const kTexts[] = {
@@ -30,6 +32,5 @@ void DIURLE::Reason(reason r) {
 }
 
 const char* DIURLE::DefaultExplanation() {
-    const int r = Reason();
-    return r >= 0 && r < int(sizeof kTexts / sizeof kTexts[0]) ? kTexts[r] : nullptr;
+    return di::detail::ReasonText(kTexts, Reason());
 }
