@@ -5,14 +5,19 @@
 #include "di/DICommandLineE.h"
 #include "di/DIProcess.h"
 
+#include <algorithm>
+
 namespace ditool {
 
 namespace {
 
 int RunArgs(const std::vector<std::string>& args, std::ostream& out) {
+    // After "--" the arguments are there to be seen in the tool's own line.
+    const bool own = std::find(args.begin(), args.end(), "--") != args.end();
     const Arguments parsed(args, {});
-    parsed.ExpectOperands(0, 1, "");
-    const DICommandLine line = parsed.Operands().empty()
+    if (!own)
+        parsed.ExpectOperands(0, 1, "");
+    const DICommandLine line = own || parsed.Operands().empty()
                                    ? DIProcess::CommandLine()
                                    : DICommandLine(parsed.Operands().front().c_str());
     RWCString quoted;
@@ -33,12 +38,14 @@ int RunArgs(const std::vector<std::string>& args, std::ostream& out) {
 extern const Command kArgsCommand = {
     "args", "the arguments of a command line, rebuilt and safely quoted",
     "usage: ditool args [TEXT]\n"
+    "       ditool args -- [ARGUMENT...]\n"
     "\n"
-    "Splits TEXT (or, without it, this program's own command line) into\n"
-    "arguments with Windows quoting, as DICommandLine does, and prints each\n"
-    "with its index, in brackets. Then the line rebuilt the classic way\n"
-    "(blanks quoted, nothing escaped) and quoted so that a child process reads\n"
-    "back exactly these arguments. More than one TEXT is bad input: quote it.\n",
+    "Splits TEXT into arguments with Windows quoting, as DICommandLine does,\n"
+    "and prints each with its index, in brackets. Without TEXT, or with \"--\"\n"
+    "and any arguments after it, splits this program's own command line.\n"
+    "Then prints the line rebuilt the classic way (arguments with blanks in\n"
+    "quotes, nothing escaped) and quoted so that a child process reads back\n"
+    "exactly these arguments. More than one TEXT is bad input: quote it.\n",
     RunArgs};
 
 } // namespace ditool

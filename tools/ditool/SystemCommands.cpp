@@ -72,7 +72,11 @@ int RunTemp(const std::vector<std::string>& args, std::ostream& out) {
         if (parsed.Has("dir") && (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND ||
                                   code == ERROR_DIRECTORY || code == ERROR_INVALID_NAME))
             Usage("no directory " + dir);
-        throw;
+        std::string text = OneLine(e.Explanation());
+        if (text.empty())
+            text = OneLine(DINTErrorMessage(code).std());
+        SystemFailure("cannot make a temporary file name in " + dir + ": " +
+                      (text.empty() ? "error " + std::to_string(code) : text));
     }
     Line(out, "temporary file", name.std() + (parsed.Has("keep") ? " (kept)" : ""));
     Line(out, "temporary directory", temporary.std());
