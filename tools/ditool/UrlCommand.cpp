@@ -11,6 +11,10 @@ namespace {
 void Line(std::ostream& out, const char* label, const std::string& value) {
     std::string padded = label;
     padded += ':';
+    if (value.empty()) {
+        out << padded << '\n';
+        return;
+    }
     padded.resize(20, ' ');
     out << padded << value << '\n';
 }
