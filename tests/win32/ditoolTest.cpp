@@ -60,7 +60,7 @@ std::string SystemText(DWORD code) {
 // ---- Bad input --------------------------------------------------------------
 
 struct BadInputCase {
-    const char* arguments;
+    std::string arguments;
     const char* prefix; ///< how the line on stderr begins
     const char* text;   ///< what it says
 };
@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"reg get HKCU\\Software\\\\DITest", "ditool reg", "empty key name"},
         BadInputCase{"reg get HKCU\\Software\\DITest\\NoSuchKey\\ditool x", "ditool reg",
                      "no key HKCU\\Software\\DITest\\NoSuchKey\\ditool"},
+        BadInputCase{"reg get HKCU\\Software\\" + std::string(256, 'k'), "ditool reg",
+                     "a key name is longer than 255 characters"},
         BadInputCase{"reg list HKCU --dword", "ditool reg", "with get and set only"},
         BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n 1", "ditool reg",
                      "give the value's type"},

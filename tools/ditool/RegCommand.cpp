@@ -84,6 +84,16 @@ KeyPath ParseKeyPath(const std::string& text) {
         if (path.subkey.empty() || path.subkey.front() == '\\' || path.subkey.back() == '\\' ||
             path.subkey.find("\\\\") != std::string::npos)
             Usage("'" + text + "' is not a key path: it has an empty key name");
+        // The registry takes key names of up to 255 characters.
+        for (std::size_t start = 0; start < path.subkey.size();) {
+            std::size_t end = path.subkey.find('\\', start);
+            if (end == std::string::npos)
+                end = path.subkey.size();
+            if (end - start > 255)
+                Usage("'" + text.substr(0, 40) +
+                      "...' is not a key path: a key name is longer than 255 characters");
+            start = end + 1;
+        }
     }
     return path;
 }
@@ -94,7 +104,11 @@ DIRegKey OpenKey(const KeyPath& path, int access) {
     if (path.subkey.empty())
         return root;
     try {
-        return DIRegKey(root, RWCString(path.subkey.c_str()), access);
+        DIRegKey key(root, RWCString(path.subkey.c_str()), access);
+        if (!key)
+            SystemFailure("cannot open " + path.text + ": " +
+                          (key.Explanation() ? key.Explanation() : "no key"));
+        return key;
     } catch (const DIRegKeyE& e) {
         if (e.Reason() == DIRegKeyE::invalid_subkey_name)
             Usage("no key " + path.text);
@@ -108,7 +122,11 @@ DIRegKey CreateKey(const KeyPath& path, int access) {
     if (path.subkey.empty())
         return root;
     try {
-        return DIRegKey(root, RWCString(path.subkey.c_str()), access, RWCString(), nullptr);
+        DIRegKey key(root, RWCString(path.subkey.c_str()), access, RWCString(), nullptr);
+        if (!key)
+            SystemFailure("cannot create " + path.text + ": " +
+                          (key.Explanation() ? key.Explanation() : "no key"));
+        return key;
     } catch (const DIRegKeyE& e) {
         if (e.Reason() == DIRegKeyE::invalid_subkey_name)
             Usage("cannot create key " + path.text + ": " + e.Explanation());
@@ -375,16 +393,27 @@ void ListValues(DIRegKey& key, const std::string& indent, std::ostream& out) {
             << '\n';
 }
 
+/// The values and subkeys of key and of every key below it. A key below
+/// that cannot be opened or read is shown with the reason, and the walk
+/// goes on.
 void Tree(DIRegKey& key, const std::string& indent, std::ostream& out) {
     ListValues(key, indent, out);
     for (const std::string& name : Subkeys(key)) {
         out << indent << name << "\\\n";
+        std::string failure;
         try {
             DIRegKey subkey(key, RWCString(name.c_str()), KEY_READ);
-            Tree(subkey, indent + "  ", out);
+            if (!subkey)
+                failure = subkey.Explanation() ? subkey.Explanation() : "no key";
+            else
+                Tree(subkey, indent + "  ", out);
         } catch (const DIRegKeyE& e) {
-            out << indent << "  (cannot open: " << e.Explanation() << ")\n";
+            failure = e.Explanation();
+        } catch (const SystemError& e) {
+            failure = e.text;
         }
+        if (!failure.empty())
+            out << indent << "  (cannot read: " << failure << ")\n";
     }
 }
 
