@@ -1,7 +1,8 @@
 # cmake -DBUILD=<di build dir> -DSOURCE=<di source dir> -DTOOLCHAIN=<file>
 #       -DEMULATOR=<list> -P CheckConsumer.cmake
-# Installs the di build into a scratch prefix, builds examples/consumer
-# against the installed package and runs it.
+# Installs the di build into a scratch prefix, checks that the install holds
+# what a consumer needs, builds examples/consumer against the installed
+# package and runs it, and runs the installed ditool.
 cmake_minimum_required(VERSION 3.20)
 set(prefix ${BUILD}/consumer-check/install)
 set(consumer ${BUILD}/consumer-check/build)
@@ -16,6 +17,13 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
+foreach(file include/di/DIExport.h include/di/DIRegKey.h include/di/DIURL.h bin/di.dll
+             bin/ditool.exe lib/libdi.dll.a lib/cmake/di/diConfig.cmake
+             lib/cmake/di/diConfigVersion.cmake lib/cmake/di/diTargets.cmake)
+    if(NOT EXISTS ${prefix}/${file})
+        message(FATAL_ERROR "the install lacks ${file}")
+    endif()
+endforeach()
 run(${CMAKE_COMMAND} -S ${SOURCE}/examples/consumer -B ${consumer} -G Ninja
     -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${consumer})
@@ -27,3 +35,10 @@ if(NOT last_output MATCHES "3 arguments, second: two words" OR
     message(FATAL_ERROR "unexpected output:\n${last_output}")
 endif()
 message(STATUS "consumer output:\n${last_output}")
+
+# The installed tool runs from the installed bin directory, beside di.dll.
+run(${EMULATOR} ${prefix}/bin/ditool.exe version ${prefix}/bin/di.dll)
+if(NOT last_output MATCHES "type: +2 \\(VFT_DLL\\)" OR
+   NOT last_output MATCHES "OriginalFilename: di.dll")
+    message(FATAL_ERROR "unexpected ditool output:\n${last_output}")
+endif()

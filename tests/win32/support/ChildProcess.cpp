@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace ditest {
@@ -28,22 +30,34 @@ std::string ProgramBesideMe(const char* name) {
     return dir + name;
 }
 
-ChildResult RunChild(const std::string& application, const std::string& commandLine) {
-    ChildResult result;
+namespace {
+
+/// Starts the child with its stdout (and, when errors is not null, its
+/// stderr) on pipes, collects them until it ends and returns its exit code.
+unsigned long Run(const std::string& application, const std::string& commandLine,
+                  std::string& output, std::string* errors) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readRaw = nullptr, writeRaw = nullptr;
     if (!CreatePipe(&readRaw, &writeRaw, &inherit, 0)) {
         ADD_FAILURE() << "CreatePipe failed: " << GetLastError();
-        return result;
+        return 0;
     }
     Handle readEnd(readRaw), writeEnd(writeRaw);
     SetHandleInformation(readRaw, HANDLE_FLAG_INHERIT, 0);
+    HANDLE errorReadRaw = nullptr, errorWriteRaw = nullptr;
+    if (errors && !CreatePipe(&errorReadRaw, &errorWriteRaw, &inherit, 0)) {
+        ADD_FAILURE() << "CreatePipe failed: " << GetLastError();
+        return 0;
+    }
+    Handle errorReadEnd(errorReadRaw), errorWriteEnd(errorWriteRaw);
+    if (errors)
+        SetHandleInformation(errorReadRaw, HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = writeRaw;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = errors ? errorWriteRaw : GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION info{};
     std::vector<char> line(commandLine.begin(), commandLine.end());
@@ -51,17 +65,41 @@ ChildResult RunChild(const std::string& application, const std::string& commandL
     if (!CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         nullptr, &startup, &info)) {
         ADD_FAILURE() << "CreateProcessA(" << application << ") failed: " << GetLastError();
-        return result;
+        return 0;
     }
     Handle process(info.hProcess), thread(info.hThread);
-    writeEnd.reset(); // the child holds the only write end now
+    writeEnd.reset(); // the child holds the only write ends now
+    errorWriteEnd.reset();
 
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readRaw, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        result.output.append(buffer, got);
+    auto drain = [](HANDLE pipe, std::string& into) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            into.append(buffer, got);
+    };
+    std::thread errorReader;
+    if (errors)
+        errorReader = std::thread(drain, errorReadRaw, std::ref(*errors));
+    drain(readRaw, output);
+    if (errorReader.joinable())
+        errorReader.join();
     WaitForSingleObject(info.hProcess, INFINITE);
-    GetExitCodeProcess(info.hProcess, &result.exitCode);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(info.hProcess, &exitCode);
+    return exitCode;
+}
+
+} // namespace
+
+ChildResult RunChild(const std::string& application, const std::string& commandLine) {
+    ChildResult result;
+    result.exitCode = Run(application, commandLine, result.output, nullptr);
+    return result;
+}
+
+ChildOutputs RunChildWithErrors(const std::string& application, const std::string& commandLine) {
+    ChildOutputs result;
+    result.exitCode = Run(application, commandLine, result.output, &result.errors);
     return result;
 }
 

@@ -18,4 +18,14 @@ struct ChildResult {
 /// and returns its exit code and stdout. Fails the test on a system error.
 ChildResult RunChild(const std::string& application, const std::string& commandLine);
 
+struct ChildOutputs {
+    unsigned long exitCode = 0;
+    std::string output;
+    std::string errors;
+};
+
+/// RunChild that collects the child's stderr too (read while it runs, so a
+/// child that writes much to both cannot stall).
+ChildOutputs RunChildWithErrors(const std::string& application, const std::string& commandLine);
+
 } // namespace ditest

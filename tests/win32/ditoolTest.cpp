@@ -1,0 +1,562 @@
+// End-to-end tests of ditool: every test runs ditool.exe as a process, with
+// a command line of its own, and checks what it writes to stdout and stderr
+// and its exit code. The registry tests work below their own key.
+#include "support/ChildProcess.h"
+#include "support/FileTestDirectory.h"
+#include "support/RegistryTest.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <regex>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    unsigned long exitCode;
+    std::string output; ///< stdout with CR LF turned into LF
+    std::string errors; ///< stderr likewise
+};
+
+std::string WithoutCarriageReturns(std::string text) {
+    std::string::size_type at;
+    while ((at = text.find("\r\n")) != std::string::npos)
+        text.erase(at, 1);
+    return text;
+}
+
+/// Runs "ditool <arguments>" (the command line exactly as written).
+Outcome Ditool(const std::string& arguments) {
+    const ditest::ChildOutputs run =
+        ditest::RunChildWithErrors(ditest::ProgramBesideMe("ditool.exe"),
+                                   "ditool" + (arguments.empty() ? "" : " " + arguments));
+    return {run.exitCode, WithoutCarriageReturns(run.output), WithoutCarriageReturns(run.errors)};
+}
+
+/// Expects exit code 2, nothing on stdout and one line on stderr that
+/// begins with prefix and contains text.
+void ExpectBadInput(const Outcome& run, const std::string& prefix, const std::string& text) {
+    EXPECT_EQ(2u, run.exitCode);
+    EXPECT_EQ("", run.output);
+    ASSERT_FALSE(run.errors.empty());
+    EXPECT_EQ(run.errors.size() - 1, run.errors.find('\n')) << "not one line: " << run.errors;
+    EXPECT_EQ(0u, run.errors.find(prefix + ": ")) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find(text)) << run.errors;
+}
+
+std::string SystemText(DWORD code) {
+    char* buffer = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text(buffer ? buffer : "", n);
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// ---- Bad input --------------------------------------------------------------
+
+struct BadInputCase {
+    std::string arguments;
+    const char* prefix; ///< how the line on stderr begins
+    const char* text;   ///< what it says
+};
+
+class DitoolBadInputTest : public testing::TestWithParam<BadInputCase> {};
+
+TEST_P(DitoolBadInputTest, OneLineOnStderrAndExitCode2) {
+    const BadInputCase& c = GetParam();
+    ExpectBadInput(Ditool(c.arguments), c.prefix, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DitoolBadInputTest,
+    testing::Values(
+        // the tool itself
+        BadInputCase{"", "ditool", "no command given"},
+        BadInputCase{"frob", "ditool", "unknown command 'frob'"},
+        BadInputCase{"help frob", "ditool", "unknown command 'frob'"},
+        // options and operands of any command
+        BadInputCase{"url", "ditool url", "missing URL"},
+        BadInputCase{"url /a /b", "ditool url", "unexpected argument '/b'"},
+        BadInputCase{"url /a --base", "ditool url", "option --base needs a value"},
+        BadInputCase{"url /a --bogus", "ditool url", "unknown option --bogus"},
+        BadInputCase{"url /a --base=/b --base=/c", "ditool url", "--base is given twice"},
+        BadInputCase{"os --base=x", "ditool os", "unknown option --base"},
+        BadInputCase{"os extra", "ditool os", "unexpected argument 'extra'"},
+        BadInputCase{"args a b", "ditool args", "unexpected argument 'b'"},
+        // a URL that has a host takes no base, nor does any URL a relative base
+        BadInputCase{"url http://h/x --base http://b/", "ditool url", "must be relative"},
+        BadInputCase{"url /x --base /y", "ditool url", "must be relative"},
+        // substitution
+        BadInputCase{"subst", "ditool subst", "missing TEXT"},
+        BadInputCase{"subst x novalue", "ditool subst", "'novalue' is not NAME=VALUE"},
+        BadInputCase{"subst x =v", "ditool subst", "has no name"},
+        BadInputCase{"subst x --start [", "ditool subst", "pattern '[' is malformed"},
+        BadInputCase{"subst x --end=", "ditool subst", "pattern is empty"},
+        // registry key paths, numbers, types and values checked before any write
+        BadInputCase{"reg", "ditool reg", "missing action"},
+        BadInputCase{"reg frob HKCU", "ditool reg", "unknown action 'frob'"},
+        BadInputCase{"reg get", "ditool reg", "missing key path"},
+        BadInputCase{"reg get HKXX\\Software", "ditool reg", "is not a key path"},
+        BadInputCase{"reg get Software\\DITest", "ditool reg", "is not a key path"},
+        BadInputCase{"reg get HKCU\\Software\\\\DITest", "ditool reg", "empty key name"},
+        BadInputCase{"reg get HKCU\\Software\\DITest\\NoSuchKey\\ditool x", "ditool reg",
+                     "no key HKCU\\Software\\DITest\\NoSuchKey\\ditool"},
+        BadInputCase{"reg get HKCU\\Software\\" + std::string(256, 'k'), "ditool reg",
+                     "a key name is longer than 255 characters"},
+        BadInputCase{"reg list HKCU --dword", "ditool reg", "with get and set only"},
+        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n 1", "ditool reg",
+                     "give the value's type"},
+        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n --sz", "ditool reg",
+                     "missing value"},
+        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n a b --sz", "ditool reg",
+                     "unexpected argument 'b'"},
+        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n 1 --sz --dword", "ditool reg",
+                     "give one type"},
+        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n 4294967296 --dword", "ditool reg",
+                     "too large for a REG_DWORD"},
+        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n 12x --dword", "ditool reg",
+                     "'12x' is not a valid REG_DWORD"},
+        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n -1 --dword", "ditool reg",
+                     "'-1' is not a valid REG_DWORD"},
+        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n maybe --bool", "ditool reg",
+                     "not a truth value"},
+        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n 0g --binary", "ditool reg",
+                     "not hexadecimal bytes"},
+        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n abc --binary", "ditool reg",
+                     "an odd number of digits"},
+        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n a \"\" --multi-sz", "ditool reg",
+                     "cannot be empty"},
+        BadInputCase{"reg delete HKCU", "ditool reg", "a root key cannot be deleted"},
+        // files, numbers and codes
+        BadInputCase{"version ditool-no-such-file.dll", "ditool version",
+                     "ditool-no-such-file.dll"},
+        BadInputCase{"version di_fixture_plain.dll", "ditool version", "di_fixture_plain.dll"},
+        BadInputCase{"error", "ditool error", "missing error CODE"},
+        BadInputCase{"error 0x", "ditool error", "'0x' is not a valid error code"},
+        BadInputCase{"error 4294967296", "ditool error", "too large"},
+        BadInputCase{"error 99999", "ditool error", "no text for error 99999"},
+        BadInputCase{"temp --dir C:\\ditool-no-such-directory", "ditool temp",
+                     "no directory C:\\ditool-no-such-directory"}));
+
+// ---- Exact outputs ------------------------------------------------------------
+
+struct OutputCase {
+    const char* arguments;
+    const char* output;
+};
+
+class DitoolOutputTest : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(DitoolOutputTest, PrintsExactlyThis) {
+    const OutputCase& c = GetParam();
+    const Outcome run = Ditool(c.arguments);
+    EXPECT_EQ(0u, run.exitCode) << run.errors;
+    EXPECT_EQ("", run.errors);
+    EXPECT_EQ(c.output, run.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DitoolOutputTest,
+    testing::Values(
+        // a text split with Windows quoting; both rebuilds agree without quotes
+        OutputCase{R"(args "p \"x y\" z")", "0: [p]\n1: [x y]\n2: [z]\n"
+                                            "rebuilt: p \"x y\" z\n"
+                                            "quoted:  p \"x y\" z\n"},
+        // the tool's own line: the rebuild leaves the quote unescaped, the quoting does not
+        OutputCase{R"(args -- "say \"hi\"")", "0: [ditool]\n1: [args]\n2: [--]\n3: [say \"hi\"]\n"
+                                              "rebuilt: ditool args -- \"say \"hi\"\"\n"
+                                              "quoted:  ditool args -- \"say \\\"hi\\\"\"\n"},
+        // a complete URL, blanks around it dropped
+        OutputCase{"url \"  http://www.example.com:8080/a/b.html  \"",
+                   "url:                http://www.example.com:8080/a/b.html\n"
+                   "protocol:           http\n"
+                   "protocol separator: ://\n"
+                   "host:               www.example.com\n"
+                   "port separator:     :\n"
+                   "port:               8080\n"
+                   "tail:               /a/b.html\n"
+                   "complete:           yes\n"
+                   "relative:           no\n"
+                   "valid:              yes\n"},
+        // repaired: a ':' without digits goes, text that fits nowhere is cut
+        OutputCase{"url www.example.com:x/docs", "url:                www.example.com/\n"
+                                                 "protocol:\n"
+                                                 "protocol separator:\n"
+                                                 "host:               www.example.com\n"
+                                                 "port separator:\n"
+                                                 "port:\n"
+                                                 "tail:               /\n"
+                                                 "complete:           no\n"
+                                                 "relative:           no\n"
+                                                 "valid:              yes\n"},
+        // a protocol without a host is not valid
+        OutputCase{"url ftp://", "url:                ftp:///\n"
+                                 "protocol:           ftp\n"
+                                 "protocol separator: ://\n"
+                                 "host:\n"
+                                 "port separator:\n"
+                                 "port:\n"
+                                 "tail:               /\n"
+                                 "complete:           no\n"
+                                 "relative:           yes\n"
+                                 "valid:              no\n"},
+        // a relative URL resolved against a base
+        OutputCase{"url /docs/ --base https://example.com:8443/old/",
+                   "url:                /docs/\n"
+                   "protocol:\n"
+                   "protocol separator:\n"
+                   "host:\n"
+                   "port separator:\n"
+                   "port:\n"
+                   "tail:               /docs/\n"
+                   "complete:           no\n"
+                   "relative:           yes\n"
+                   "valid:              yes\n"
+                   "with base:          https://example.com:8443/docs/\n"},
+        // substitution: known names replaced, unknown ones kept
+        OutputCase{"subst \"Hello ${who}, ${nobody}\" who=world", "Hello world, ${nobody}\n"},
+        // only the innermost well-formed reference of a nest
+        OutputCase{"subst a${A${B}}c A=1 B=2", "a${A2}c\n"},
+        // a later value of a name replaces the earlier one; values are not rescanned
+        OutputCase{"subst ${x}${y} x=1 x=${y} y=2", "${y}2\n"},
+        // other reference patterns
+        OutputCase{"subst \"%user% in %home%\" user=ann home=C:\\ann --start % --end %",
+                   "ann in C:\\ann\n"},
+        OutputCase{"subst <a>-<b> a=1 b=2 --start=< --end=> --name=[a-z]", "1-2\n"},
+        // everything after -- is an operand
+        OutputCase{"subst -- --x", "--x\n"},
+        // the version resource of the fixture module: only the flags in the mask count
+        OutputCase{"version di_fixture_module.dll",
+                   "file:               di_fixture_module.dll\n"
+                   "file version:       1.2.3.4\n"
+                   "product version:    5.6.7.8\n"
+                   "flags:              0x00000003 (VS_FF_DEBUG | VS_FF_PRERELEASE)\n"
+                   "os:                 0x00040004 (VOS_NT_WINDOWS32)\n"
+                   "type:               2 (VFT_DLL), subtype 5\n"
+                   "translation:        0x0409 0x04b0 (US English, Unicode)\n"
+                   "  FileDescription:  Fixture module\n"
+                   "  ProductName:      Fixture Product\n"
+                   "translation:        0x0407 0x04e4 (German, Western European)\n"
+                   "  ProductName:      Fixture Produkt\n"}));
+
+// ---- Help -------------------------------------------------------------------------
+
+struct HelpCase {
+    const char* arguments;
+    const char* firstLine;
+};
+
+class DitoolHelpTest : public testing::TestWithParam<HelpCase> {};
+
+TEST_P(DitoolHelpTest, GoesToStdoutWithExitCode0) {
+    const Outcome run = Ditool(GetParam().arguments);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ("", run.errors);
+    EXPECT_EQ(GetParam().firstLine, run.output.substr(0, run.output.find('\n')));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DitoolHelpTest,
+    testing::Values(HelpCase{"--help", "usage: ditool COMMAND [ARGUMENTS]"},
+                    HelpCase{"-h", "usage: ditool COMMAND [ARGUMENTS]"},
+                    HelpCase{"help", "usage: ditool COMMAND [ARGUMENTS]"},
+                    HelpCase{"help url", "usage: ditool url URL [--base BASE]"},
+                    HelpCase{"args --help", "usage: ditool args [TEXT]"},
+                    // help wins over bad input after it
+                    HelpCase{"url --bogus --help", "usage: ditool url URL [--base BASE]"},
+                    HelpCase{"subst --help", "usage: ditool subst TEXT "
+                                             "[NAME=VALUE...] [--start RE] "
+                                             "[--name RE] [--end RE]"},
+                    HelpCase{"reg -h", "usage: ditool reg get KEY [NAME] "
+                                       "[--dword|--bool|--sz|--expand-sz|"
+                                       "--multi-sz|--binary]"},
+                    HelpCase{"version --help", "usage: ditool version [FILE]"},
+                    HelpCase{"os --help", "usage: ditool os"},
+                    HelpCase{"temp --help", "usage: ditool temp [--dir DIR] [--keep]"},
+                    HelpCase{"error --help", "usage: ditool error CODE"}));
+
+TEST(DitoolHelp, ToolHelpNamesEveryCommand) {
+    const Outcome run = Ditool("--help");
+    for (const char* command : {"args", "url", "subst", "reg", "version", "os", "temp", "error"})
+        EXPECT_NE(std::string::npos, run.output.find(std::string("\n  ") + command + " "))
+            << command;
+}
+
+// ---- The system ---------------------------------------------------------------------
+
+TEST(DitoolSystem, ErrorGivesTheSystemsText) {
+    const Outcome run = Ditool("error 0x5");
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ("5 (0x00000005): " + SystemText(5) + "\n", run.output);
+}
+
+TEST(DitoolSystem, OsAgreesWithTheSystem) {
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    ASSERT_TRUE(GetVersionExA(&version));
+    const Outcome run = Ditool("os");
+    EXPECT_EQ(0u, run.exitCode);
+    const std::string expected = "version:             " + std::to_string(version.dwMajorVersion) +
+                                 "." + std::to_string(version.dwMinorVersion) +
+                                 "\nbuild:               " + std::to_string(version.dwBuildNumber) +
+                                 "\n";
+    EXPECT_EQ(expected, run.output.substr(0, expected.size()));
+    EXPECT_NE(std::string::npos,
+              run.output.find("(" + std::to_string(version.dwPlatformId + 1) + ")\n"))
+        << run.output;
+}
+
+class DitoolTempTest : public ditest::FileTestDirectory {};
+
+TEST_F(DitoolTempTest, NamesAFileInTheDirectoryAndDeletesItUnlessKept) {
+    for (const bool keep : {false, true}) {
+        const Outcome run = Ditool("temp --dir " + dir_ + (keep ? " --keep" : ""));
+        ASSERT_EQ(0u, run.exitCode) << run.errors;
+        const std::regex shape("temporary file:      (.+\\\\DI[0-9A-Fa-f]+\\.tmp)( \\(kept\\))?\n"
+                               "temporary directory: (.+)\n"
+                               "current directory:   (.+)\n");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(run.output, match, shape)) << run.output;
+        EXPECT_EQ(0u, match[1].str().find(dir_ + "\\DI")) << match[1];
+        EXPECT_EQ(keep, Exists(match[1].str())) << match[1];
+        char temp[MAX_PATH], current[MAX_PATH];
+        ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
+        ASSERT_NE(0u, GetCurrentDirectoryA(MAX_PATH, current));
+        EXPECT_EQ(temp, match[3].str());
+        EXPECT_EQ(current, match[4].str());
+    }
+}
+
+// A temporary directory that is not there is the system's failure, not the
+// caller's: exit code 1 and the system's text.
+TEST_F(DitoolTempTest, MissingTemporaryDirectoryIsASystemFailure) {
+    const std::string missing = dir_ + "\\missing";
+    char oldTmp[MAX_PATH] = "", oldTemp[MAX_PATH] = "";
+    const DWORD hadTmp = GetEnvironmentVariableA("TMP", oldTmp, MAX_PATH);
+    const DWORD hadTemp = GetEnvironmentVariableA("TEMP", oldTemp, MAX_PATH);
+    SetEnvironmentVariableA("TMP", missing.c_str());
+    SetEnvironmentVariableA("TEMP", missing.c_str());
+    const Outcome run = Ditool("temp");
+    SetEnvironmentVariableA("TMP", hadTmp ? oldTmp : nullptr);
+    SetEnvironmentVariableA("TEMP", hadTemp ? oldTemp : nullptr);
+
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ("", run.output);
+    EXPECT_EQ(0u, run.errors.find("ditool temp: cannot make a temporary file name in " + missing))
+        << run.errors;
+    EXPECT_EQ(run.errors.size() - 1, run.errors.find('\n')) << run.errors;
+}
+
+TEST(DitoolVersion, WithoutAFileReadsItsOwnResource) {
+    const Outcome run = Ditool("version");
+    EXPECT_EQ(0u, run.exitCode) << run.errors;
+    EXPECT_NE(std::string::npos, run.output.find("type:               1 (VFT_APP)")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("  OriginalFilename: ditool.exe\n")) << run.output;
+}
+
+// ---- The registry -----------------------------------------------------------------------
+
+class DitoolRegTest : public ditest::RegistryTest {
+protected:
+    void SetUp() override {
+        ditest::RegistryTest::SetUp();
+        SetEnvironmentVariableA("DITOOL_TEST_VAR", "C:\\expanded");
+    }
+    void TearDown() override {
+        SetEnvironmentVariableA("DITOOL_TEST_VAR", nullptr);
+        ditest::RegistryTest::TearDown();
+    }
+    /// The test's key as ditool names it.
+    std::string ToolPath() const { return "HKCU\\" + Path(); }
+    Outcome Reg(const std::string& arguments) const { return Ditool("reg " + arguments); }
+};
+
+struct RoundTripCase {
+    const char* name;    ///< the value's name ("" the default value)
+    const char* setArgs; ///< after "reg set KEY NAME"
+    const char* setLine; ///< what set prints (and get with the same type)
+    const char* getLine; ///< what get prints by the stored type
+    DWORD type;          ///< the type stored
+    const char* bytes;   ///< the bytes stored
+    unsigned length;     ///< their number
+};
+
+class DitoolRoundTripTest : public DitoolRegTest,
+                            public testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(DitoolRoundTripTest, SetStoresTheTypeAndGetReadsItBack) {
+    const RoundTripCase& c = GetParam();
+    const std::string name = *c.name ? c.name : "\"\"";
+    const std::string flag =
+        " " + std::string(c.setArgs).substr(std::string(c.setArgs).rfind("--"));
+
+    const Outcome set = Reg("set " + ToolPath() + " " + name + " " + c.setArgs);
+    ASSERT_EQ(0u, set.exitCode) << set.errors;
+    EXPECT_EQ(std::string(c.setLine) + "\n", set.output);
+
+    const ditest::RawValue raw = GetRaw(c.name);
+    ASSERT_EQ(ERROR_SUCCESS, raw.status);
+    EXPECT_EQ(c.type, raw.type);
+    EXPECT_EQ(std::string(c.bytes, c.length), raw.bytes);
+
+    EXPECT_EQ(std::string(c.getLine) + "\n", Reg("get " + ToolPath() + " " + name).output);
+    EXPECT_EQ(std::string(c.setLine) + "\n", Reg("get " + ToolPath() + " " + name + flag).output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DitoolRoundTripTest,
+    testing::Values(
+        RoundTripCase{"Count", "42 --dword", "REG_DWORD 42 (0x0000002a)",
+                      "REG_DWORD 42 (0x0000002a)", REG_DWORD, "\x2a\0\0\0", 4},
+        RoundTripCase{"Count", "0xFFFFFFFF --dword", "REG_DWORD 4294967295 (0xffffffff)",
+                      "REG_DWORD 4294967295 (0xffffffff)", REG_DWORD, "\xff\xff\xff\xff", 4},
+        // truth values are four bytes of REG_BINARY
+        RoundTripCase{"Flag", "Yes --bool", "REG_BINARY true", "REG_BINARY 01 00 00 00", REG_BINARY,
+                      "\1\0\0\0", 4},
+        RoundTripCase{"Flag", "off --bool", "REG_BINARY false", "REG_BINARY 00 00 00 00",
+                      REG_BINARY, "\0\0\0\0", 4},
+        RoundTripCase{"Name", "\"Widget Pro\" --sz", "REG_SZ Widget Pro", "REG_SZ Widget Pro",
+                      REG_SZ, "Widget Pro\0", 11},
+        // the default value
+        RoundTripCase{"", "hello --sz", "REG_SZ hello", "REG_SZ hello", REG_SZ, "hello\0", 6},
+        RoundTripCase{"Empty", "\"\" --sz", "REG_SZ ", "REG_SZ ", REG_SZ, "\0", 1},
+        // stored as written, shown with its expansion
+        RoundTripCase{"Path", "%DITOOL_TEST_VAR%\\x --expand-sz",
+                      "REG_EXPAND_SZ %DITOOL_TEST_VAR%\\x (expands to C:\\expanded\\x)",
+                      "REG_EXPAND_SZ %DITOOL_TEST_VAR%\\x (expands to C:\\expanded\\x)",
+                      REG_EXPAND_SZ, "%DITOOL_TEST_VAR%\\x\0", 20},
+        RoundTripCase{"List", "a \"b c\" d --multi-sz", "REG_MULTI_SZ [a] [b c] [d]",
+                      "REG_MULTI_SZ [a] [b c] [d]", REG_MULTI_SZ, "a\0b c\0d\0\0", 9},
+        RoundTripCase{"None", "--multi-sz", "REG_MULTI_SZ (no items)", "REG_MULTI_SZ (no items)",
+                      REG_MULTI_SZ, "\0", 1},
+        RoundTripCase{"Blob", "\"01 02 fF\" --binary", "REG_BINARY 01 02 ff", "REG_BINARY 01 02 ff",
+                      REG_BINARY, "\1\2\xff", 3},
+        RoundTripCase{"Nothing", "\"\" --binary", "REG_BINARY (no bytes)", "REG_BINARY (no bytes)",
+                      REG_BINARY, "", 0}));
+
+TEST_F(DitoolRegTest, SetCreatesTheKeysOnTheWay) {
+    const Outcome run = Reg("set " + ToolPath() + "\\A\\B n v --sz");
+    EXPECT_EQ(0u, run.exitCode) << run.errors;
+    EXPECT_TRUE(HasSubkey("A\\B"));
+}
+
+TEST_F(DitoolRegTest, RootNamesIgnoreCase) {
+    PutRaw("n", REG_SZ, std::string("v", 2));
+    const std::string below = ToolPath().substr(4);
+    for (const char* root : {"HKCU", "hkcu", "HKEY_CURRENT_USER", "hkey_Current_User"})
+        EXPECT_EQ("REG_SZ v\n", Reg("get " + std::string(root) + below + " n").output) << root;
+}
+
+// Stored data that the typed reads do not take is shown as bytes.
+TEST_F(DitoolRegTest, OtherTypesAndSizesAreShownAsBytes) {
+    PutRaw("Short", REG_DWORD, std::string("\1\2", 2));
+    PutRaw("Wide", REG_QWORD, std::string("\1\0\0\0\0\0\0\0", 8));
+    PutRaw("None", REG_NONE, std::string("\x7f", 1));
+    EXPECT_EQ("REG_DWORD 01 02\n", Reg("get " + ToolPath() + " Short").output);
+    EXPECT_EQ("REG_QWORD 01 00 00 00 00 00 00 00\n", Reg("get " + ToolPath() + " Wide").output);
+    EXPECT_EQ("REG_NONE 7f\n", Reg("get " + ToolPath() + " None").output);
+    // --binary shows the bytes of any type
+    PutRaw("Text", REG_SZ, std::string("ab\0", 3));
+    EXPECT_EQ("REG_SZ 61 62 00\n", Reg("get " + ToolPath() + " Text --binary").output);
+}
+
+struct RegBadInputCase {
+    const char* arguments; ///< with KEY for the test's key
+    const char* text;
+};
+
+class DitoolRegBadInputTest : public DitoolRegTest,
+                              public testing::WithParamInterface<RegBadInputCase> {};
+
+TEST_P(DitoolRegBadInputTest, OneLineOnStderrAndExitCode2) {
+    PutRaw("Count", REG_DWORD, std::string("\1\0\0\0", 4));
+    PutRaw("Long", REG_BINARY, std::string("\1\0\0\0\0", 5));
+    MakeSubkey("Sub\\Inner");
+    std::string arguments = GetParam().arguments;
+    arguments.replace(arguments.find("KEY"), 3, ToolPath());
+    std::string text = GetParam().text;
+    if (text.find("KEY") != std::string::npos)
+        text.replace(text.find("KEY"), 3, ToolPath());
+    ExpectBadInput(Reg(arguments), "ditool reg", text);
+    // nothing was changed
+    EXPECT_EQ(ERROR_SUCCESS, GetRaw("Count").status);
+    EXPECT_TRUE(HasSubkey("Sub\\Inner"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DitoolRegBadInputTest,
+    testing::Values(RegBadInputCase{"get KEY Nope", "no value 'Nope' in KEY"},
+                    RegBadInputCase{"get KEY", "no value (default) in KEY"},
+                    RegBadInputCase{"get KEY Count --sz",
+                                    "value Count is REG_DWORD, 4 bytes, not a text"},
+                    RegBadInputCase{"get KEY Count --multi-sz", "not a REG_MULTI_SZ"},
+                    RegBadInputCase{"get KEY Count --bool", "not a REG_BINARY truth value"},
+                    // more than four bytes are no truth value
+                    RegBadInputCase{"get KEY Long --bool", "REG_BINARY, 5 bytes, not a REG_BINARY"},
+                    RegBadInputCase{"get KEY Long --dword", "not a REG_DWORD"},
+                    RegBadInputCase{"get KEY\\Missing Count", "no key KEY\\Missing"},
+                    RegBadInputCase{"list KEY\\Missing", "no key KEY\\Missing"},
+                    RegBadInputCase{"delete KEY Nope", "no value 'Nope' in KEY"},
+                    RegBadInputCase{"delete KEY\\Missing", "no key KEY\\Missing"},
+                    RegBadInputCase{"delete KEY\\Sub", "has subkeys: delete them first"}));
+
+TEST_F(DitoolRegTest, DeleteRemovesAValueThenAKey) {
+    PutRaw("Count", REG_DWORD, std::string("\1\0\0\0", 4));
+    MakeSubkey("Sub");
+    Outcome run = Reg("delete " + ToolPath() + " Count");
+    EXPECT_EQ(0u, run.exitCode) << run.errors;
+    EXPECT_EQ("deleted value Count of " + ToolPath() + "\n", run.output);
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetRaw("Count").status);
+
+    run = Reg("delete " + ToolPath() + "\\Sub");
+    EXPECT_EQ(0u, run.exitCode) << run.errors;
+    EXPECT_EQ("deleted key " + ToolPath() + "\\Sub\n", run.output);
+    EXPECT_FALSE(HasSubkey("Sub"));
+}
+
+TEST_F(DitoolRegTest, ListShowsKeyInformationValuesAndSubkeys) {
+    PutRaw("Count", REG_DWORD, std::string("\x2a\0\0\0", 4));
+    PutRaw("Title", REG_SZ, std::string("Widget\0", 7));
+    MakeSubkey("Beta", "Gadget");
+    MakeSubkey("Alpha");
+    const Outcome run = Reg("list " + ToolPath());
+    ASSERT_EQ(0u, run.exitCode) << run.errors;
+    const std::regex shape(
+        "(.*)\nclass: \\(none\\)\n"
+        "last written: [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} UTC\n"
+        "subkeys: 2 \\(longest name 5, longest class 6\\)\n"
+        "values: 2 \\(longest name 5, longest data [0-9]+ bytes\\)\n"
+        "((?:.|\n)*)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(run.output, match, shape)) << run.output;
+    EXPECT_EQ(ToolPath(), match[1].str());
+    // the registry's own order: names sorted
+    EXPECT_EQ("  Count = REG_DWORD 42 (0x0000002a)\n"
+              "  Title = REG_SZ Widget\n"
+              "  Alpha\\\n"
+              "  Beta\\\n",
+              match[2].str());
+}
+
+TEST_F(DitoolRegTest, TreeShowsEveryKeyBelow) {
+    PutRaw("Top", REG_SZ, std::string("1\0", 2));
+    MakeSubkey("A\\B");
+    MakeSubkey("C");
+    ASSERT_EQ(0u, Reg("set " + ToolPath() + "\\A\\B Deep 0x10 --dword").exitCode);
+    const Outcome run = Reg("tree " + ToolPath());
+    EXPECT_EQ(0u, run.exitCode) << run.errors;
+    EXPECT_EQ(ToolPath() + "\n"
+                           "  Top = REG_SZ 1\n"
+                           "  A\\\n"
+                           "    B\\\n"
+                           "      Deep = REG_DWORD 16 (0x00000010)\n"
+                           "  C\\\n",
+              run.output);
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+// ditool args: the arguments DICommandLine parses from a text or from the
+// tool's own command line, and the two ways it writes them back.
+#include "Tool.h"
+
+#include "di/DICommandLineE.h"
+#include "di/DIProcess.h"
+
+#include <algorithm>
+
+namespace ditool {
+
+namespace {
+
+int RunArgs(const std::vector<std::string>& args, std::ostream& out) {
+    // After "--" the arguments are there to be seen in the tool's own line.
+    const bool own = std::find(args.begin(), args.end(), "--") != args.end();
+    const Arguments parsed(args, {});
+    if (!own)
+        parsed.ExpectOperands(0, 1, "");
+    const DICommandLine line = own || parsed.Operands().empty()
+                                   ? DIProcess::CommandLine()
+                                   : DICommandLine(parsed.Operands().front().c_str());
+    RWCString quoted;
+    try {
+        quoted = line.QuotedCommandLine();
+    } catch (const DICommandLineE& e) {
+        Usage(std::string("argument 0 cannot be quoted for a child process: ") + e.Explanation());
+    }
+    for (unsigned i = 0; i < line.Arguments(); ++i)
+        out << i << ": [" << line[i] << "]\n";
+    out << "rebuilt: " << RWCString(line) << '\n';
+    out << "quoted:  " << quoted << '\n';
+    return 0;
+}
+
+} // namespace
+
+extern const Command kArgsCommand = {
+    "args", "the arguments of a command line, rebuilt and safely quoted",
+    "usage: ditool args [TEXT]\n"
+    "       ditool args -- [ARGUMENT...]\n"
+    "\n"
+    "Splits TEXT into arguments with Windows quoting, as DICommandLine does,\n"
+    "and prints each with its index, in brackets. Without TEXT, or with \"--\"\n"
+    "and any arguments after it, splits this program's own command line.\n"
+    "Then prints the line rebuilt the classic way (arguments with blanks in\n"
+    "quotes, nothing escaped) and quoted so that a child process reads back\n"
+    "exactly these arguments. More than one TEXT is bad input: quote it.\n",
+    RunArgs};
+
+} // namespace ditool

@@ -1,0 +1,598 @@
+// ditool reg: typed reads and writes of registry values through DIRegKey,
+// value and key deletion, key information and the enumeration of values and
+// subkeys, one key or a whole tree.
+#include "Tool.h"
+
+#include "di/DIProcess.h"
+#include "di/DIRegKey.h"
+#include "di/DIRegKeyInfo.h"
+
+#include <cstdio>
+
+namespace ditool {
+
+namespace {
+
+/// DIRegKey with its handle within reach, for DIRegKeyInfo.
+class HeldKey : public DIRegKey {
+public:
+    explicit HeldKey(const DIRegKey& key) : DIRegKey(key) {}
+    static HKEY Of(const DIRegKey& key) { return HeldKey(key).Key(); }
+};
+
+// ---- Key paths -------------------------------------------------------------
+
+struct Root {
+    const char* longName;
+    const char* shortName;
+    const DIRegKey& (*key)();
+};
+
+const Root kRoots[] = {
+    {"HKEY_CLASSES_ROOT", "HKCR", &DIRegKey::Classes},
+    {"HKEY_CURRENT_CONFIG", "HKCC", &DIRegKey::CurrentConfig},
+    {"HKEY_CURRENT_USER", "HKCU", &DIRegKey::CurrentUser},
+    {"HKEY_DYN_DATA", "HKDD", &DIRegKey::DynamicData},
+    {"HKEY_LOCAL_MACHINE", "HKLM", &DIRegKey::LocalMachine},
+    {"HKEY_USERS", "HKU", &DIRegKey::Users},
+};
+
+/// A key path such as HKCU\Software\Widget: a root and the subkey below it.
+struct KeyPath {
+    std::string text;   ///< as given
+    const Root* root;   ///< the root it starts at
+    std::string subkey; ///< below the root; empty for the root itself
+
+    /// The path of the parent key and the last name; bad input for a root.
+    KeyPath Parent(std::string& last) const {
+        if (subkey.empty())
+            Usage("a root key cannot be deleted");
+        KeyPath parent = *this;
+        const std::size_t slash = subkey.rfind('\\');
+        last = slash == std::string::npos ? subkey : subkey.substr(slash + 1);
+        parent.subkey = slash == std::string::npos ? std::string() : subkey.substr(0, slash);
+        parent.text = text.substr(0, text.size() - last.size() - 1);
+        return parent;
+    }
+};
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        char c = a[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != b[i])
+            return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+KeyPath ParseKeyPath(const std::string& text) {
+    const std::size_t slash = text.find('\\');
+    const std::string rootName = text.substr(0, slash);
+    KeyPath path{text, nullptr, std::string()};
+    for (const Root& root : kRoots)
+        if (SameIgnoringCase(rootName, root.longName) || SameIgnoringCase(rootName, root.shortName))
+            path.root = &root;
+    if (!path.root)
+        Usage("'" + text +
+              "' is not a key path: it must begin with HKCR, HKCC, HKCU, HKDD, HKLM or HKU "
+              "and a backslash");
+    if (slash != std::string::npos) {
+        path.subkey = text.substr(slash + 1);
+        if (path.subkey.empty() || path.subkey.front() == '\\' || path.subkey.back() == '\\' ||
+            path.subkey.find("\\\\") != std::string::npos)
+            Usage("'" + text + "' is not a key path: it has an empty key name");
+        // The registry takes key names of up to 255 characters.
+        for (std::size_t start = 0; start < path.subkey.size();) {
+            std::size_t end = path.subkey.find('\\', start);
+            if (end == std::string::npos)
+                end = path.subkey.size();
+            if (end - start > 255)
+                Usage("'" + text.substr(0, 40) +
+                      "...' is not a key path: a key name is longer than 255 characters");
+            start = end + 1;
+        }
+    }
+    return path;
+}
+
+/// Opens the key with the access mask; a missing key is bad input.
+DIRegKey OpenKey(const KeyPath& path, int access) {
+    const DIRegKey& root = path.root->key();
+    if (path.subkey.empty())
+        return root;
+    try {
+        DIRegKey key(root, RWCString(path.subkey.c_str()), access);
+        if (!key)
+            SystemFailure("cannot open " + path.text + ": " +
+                          (key.Explanation() ? key.Explanation() : "no key"));
+        return key;
+    } catch (const DIRegKeyE& e) {
+        if (e.Reason() == DIRegKeyE::invalid_subkey_name)
+            Usage("no key " + path.text);
+        throw;
+    }
+}
+
+/// Creates the key (and those above it) or opens it when it exists.
+DIRegKey CreateKey(const KeyPath& path, int access) {
+    const DIRegKey& root = path.root->key();
+    if (path.subkey.empty())
+        return root;
+    try {
+        DIRegKey key(root, RWCString(path.subkey.c_str()), access, RWCString(), nullptr);
+        if (!key)
+            SystemFailure("cannot create " + path.text + ": " +
+                          (key.Explanation() ? key.Explanation() : "no key"));
+        return key;
+    } catch (const DIRegKeyE& e) {
+        if (e.Reason() == DIRegKeyE::invalid_subkey_name)
+            Usage("cannot create key " + path.text + ": " + e.Explanation());
+        throw;
+    }
+}
+
+/// Gives up after a failed value operation: no such value is bad input,
+/// anything else a failure of the system with the key's own text.
+[[noreturn]] void ValueFailure(const DIRegKey& key, const std::string& name, const KeyPath& path) {
+    if (key.ErrorState() == 3)
+        Usage("no value " + (name.empty() ? std::string("(default)") : "'" + name + "'") + " in " +
+              path.text);
+    SystemFailure(key.Explanation() ? key.Explanation() : "the registry failed");
+}
+
+// ---- Value texts -----------------------------------------------------------
+
+std::string TypeName(unsigned long type) {
+    switch (type) {
+    case REG_NONE:
+        return "REG_NONE";
+    case REG_SZ:
+        return "REG_SZ";
+    case REG_EXPAND_SZ:
+        return "REG_EXPAND_SZ";
+    case REG_BINARY:
+        return "REG_BINARY";
+    case REG_DWORD:
+        return "REG_DWORD";
+    case REG_DWORD_BIG_ENDIAN:
+        return "REG_DWORD_BIG_ENDIAN";
+    case REG_LINK:
+        return "REG_LINK";
+    case REG_MULTI_SZ:
+        return "REG_MULTI_SZ";
+    case REG_QWORD:
+        return "REG_QWORD";
+    default:
+        return "type " + std::to_string(type);
+    }
+}
+
+std::string DwordText(unsigned long value) {
+    return std::to_string(value) + " (" + Hex8(value) + ")";
+}
+
+std::string ExpandText(const std::string& stored) {
+    const RWCString expanded = DIProcess::Expand(stored.c_str());
+    if (expanded.std() == stored)
+        return stored;
+    return stored + " (expands to " + expanded.std() + ")";
+}
+
+std::string ItemsText(const RWTValOrderedVector<RWCString>& items) {
+    if (items.isEmpty())
+        return "(no items)";
+    std::string text;
+    for (unsigned i = 0; i < items.entries(); ++i)
+        text += (i ? " [" : "[") + items[i].std() + "]";
+    return text;
+}
+
+std::string BytesText(const std::string& bytes) {
+    return bytes.empty() ? "(no bytes)" : FormatHex(bytes);
+}
+
+/// A value's type and data as enumeration hands them over.
+std::string Describe(unsigned long type, std::string bytes) {
+    const std::string name = TypeName(type);
+    switch (type) {
+    case REG_DWORD:
+        if (bytes.size() == 4) {
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+            return name + " " +
+                   DwordText(b[0] | b[1] << 8 | b[2] << 16 | (unsigned long)b[3] << 24);
+        }
+        break;
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+        if (!bytes.empty() && bytes.back() == '\0')
+            bytes.pop_back();
+        return name + " " + (type == REG_SZ ? bytes : ExpandText(bytes));
+    case REG_MULTI_SZ: {
+        RWTValOrderedVector<RWCString> items;
+        std::size_t at = 0;
+        while (at < bytes.size() && bytes[at] != '\0') {
+            const std::size_t end = bytes.find('\0', at);
+            const std::string item = bytes.substr(at, end - at);
+            items.append(RWCString(item.c_str(), static_cast<unsigned>(item.size())));
+            at = end == std::string::npos ? bytes.size() : end + 1;
+        }
+        return name + " " + ItemsText(items);
+    }
+    default:
+        break;
+    }
+    return name + " " + BytesText(bytes);
+}
+
+std::string DisplayName(const std::string& name) {
+    return name.empty() ? "(default)" : name;
+}
+
+// ---- Reading ---------------------------------------------------------------
+
+/// The type flag given among the options, or an empty text.
+const char* const kTypeFlags[] = {"dword", "bool", "sz", "expand-sz", "multi-sz", "binary"};
+
+std::string TypeFlag(const Arguments& parsed) {
+    std::string flag;
+    for (const char* candidate : kTypeFlags) {
+        if (!parsed.Has(candidate))
+            continue;
+        if (!flag.empty())
+            Usage("give one type, not --" + flag + " and --" + candidate);
+        flag = candidate;
+    }
+    return flag;
+}
+
+/// The raw bytes of value name (size and type first, then the data).
+std::string RawBytes(DIRegKey& key, const std::string& name, const KeyPath& path,
+                     unsigned long& type) {
+    const RWCString value(name.c_str());
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        unsigned long size = 0;
+        if (!key.Read(value, nullptr, size, type, DIRegKey::any_size))
+            ValueFailure(key, name, path);
+        std::string bytes(size, '\0');
+        if (key.Read(value, &bytes[0], size, type, DIRegKey::any_size)) {
+            bytes.resize(size);
+            return bytes;
+        }
+        if (key.ErrorState() != 1) // else the value grew in between: ask again
+            ValueFailure(key, name, path);
+    }
+    SystemFailure("value " + DisplayName(name) + " keeps changing while it is read");
+}
+
+/// Value name read with the typed read that flag (or else its stored type)
+/// selects, as "TYPE text".
+std::string ReadValue(DIRegKey& key, const std::string& name, const KeyPath& path,
+                      std::string flag) {
+    unsigned long type = REG_NONE;
+    const std::string bytes = RawBytes(key, name, path, type);
+    if (flag.empty()) {
+        switch (type) {
+        case REG_DWORD:
+            flag = bytes.size() == 4 ? "dword" : "";
+            break;
+        case REG_SZ:
+            flag = "sz";
+            break;
+        case REG_EXPAND_SZ:
+            flag = "expand-sz";
+            break;
+        case REG_MULTI_SZ:
+            flag = "multi-sz";
+            break;
+        }
+        if (flag.empty())
+            return Describe(type, bytes);
+    }
+
+    const RWCString value(name.c_str());
+    const std::string stored = TypeName(type) + ", " + std::to_string(bytes.size()) + " bytes";
+    auto mismatch = [&](const char* wanted) {
+        if (key.ErrorState() != 0 && key.ErrorState() != 1)
+            ValueFailure(key, name, path);
+        Usage("value " + DisplayName(name) + " is " + stored + ", not " + wanted);
+    };
+    if (flag == "dword") {
+        unsigned long number = 0;
+        if (!key.Read(value, number))
+            mismatch("a REG_DWORD");
+        return "REG_DWORD " + DwordText(number);
+    }
+    if (flag == "bool") {
+        int truth = 0;
+        if (!key.Read(value, truth))
+            mismatch("a REG_BINARY truth value of 1 to 4 bytes");
+        return std::string("REG_BINARY ") + (truth ? "true" : "false");
+    }
+    if (flag == "sz" || flag == "expand-sz") {
+        RWCString text;
+        if (!key.Read(value, text, DIRegKey::no_expand))
+            mismatch("a text");
+        return TypeName(type) + " " + (type == REG_EXPAND_SZ ? ExpandText(text.std()) : text.std());
+    }
+    if (flag == "multi-sz") {
+        RWTValOrderedVector<RWCString> items;
+        if (!key.Read(value, items))
+            mismatch("a REG_MULTI_SZ");
+        return "REG_MULTI_SZ " + ItemsText(items);
+    }
+    return TypeName(type) + " " + BytesText(bytes); // binary: the bytes of any type
+}
+
+// ---- Enumeration -----------------------------------------------------------
+
+struct Value {
+    std::string name;
+    unsigned long type;
+    std::string bytes;
+};
+
+/// Every value of the key, in the registry's order.
+std::vector<Value> Values(DIRegKey& key) {
+    std::vector<Value> values;
+    for (unsigned long index = 0;; ++index) {
+        Value value{std::string(), REG_NONE, std::string()};
+        RWCString name;
+        int attempt = 0;
+        for (;; ++attempt) {
+            unsigned long size = 0;
+            if (!key.Read(index, name, nullptr, size, value.type, DIRegKey::any_size))
+                break;
+            value.bytes.assign(size, '\0');
+            if (key.Read(index, name, &value.bytes[0], size, value.type, DIRegKey::any_size)) {
+                value.bytes.resize(size);
+                break;
+            }
+            if (key.ErrorState() != 1 || attempt == 8)
+                break;
+        }
+        if (key.ErrorState() == 3)
+            return values;
+        if (key.ErrorState() != 0)
+            SystemFailure(key.Explanation() ? key.Explanation() : "the registry failed");
+        value.name = name.std();
+        values.push_back(value);
+    }
+}
+
+/// The names of every subkey of the key, in the registry's order.
+std::vector<std::string> Subkeys(DIRegKey& key) {
+    std::vector<std::string> names;
+    for (unsigned long index = 0;; ++index) {
+        RWCString name, className;
+        FILETIME written;
+        if (!key.Read(index, name, className, written)) {
+            if (key.ErrorState() == 3)
+                return names;
+            SystemFailure(key.Explanation() ? key.Explanation() : "the registry failed");
+        }
+        names.push_back(name.std());
+    }
+}
+
+std::string TimeText(const FILETIME& time) {
+    SYSTEMTIME utc;
+    if ((time.dwLowDateTime == 0 && time.dwHighDateTime == 0) || !FileTimeToSystemTime(&time, &utc))
+        return "(unknown)";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u UTC", utc.wYear, utc.wMonth,
+                  utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
+    return text;
+}
+
+void ListValues(DIRegKey& key, const std::string& indent, std::ostream& out) {
+    for (const Value& value : Values(key))
+        out << indent << DisplayName(value.name) << " = " << Describe(value.type, value.bytes)
+            << '\n';
+}
+
+/// The values and subkeys of key and of every key below it. A key below
+/// that cannot be opened or read is shown with the reason, and the walk
+/// goes on.
+void Tree(DIRegKey& key, const std::string& indent, std::ostream& out) {
+    ListValues(key, indent, out);
+    for (const std::string& name : Subkeys(key)) {
+        out << indent << name << "\\\n";
+        std::string failure;
+        try {
+            DIRegKey subkey(key, RWCString(name.c_str()), KEY_READ);
+            if (!subkey)
+                failure = subkey.Explanation() ? subkey.Explanation() : "no key";
+            else
+                Tree(subkey, indent + "  ", out);
+        } catch (const DIRegKeyE& e) {
+            failure = e.Explanation();
+        } catch (const SystemError& e) {
+            failure = e.text;
+        }
+        if (!failure.empty())
+            out << indent << "  (cannot read: " << failure << ")\n";
+    }
+}
+
+// ---- The subcommands -------------------------------------------------------
+
+bool ParseBool(const std::string& text) {
+    static const char* const yes[] = {"1", "TRUE", "YES", "ON"};
+    static const char* const no[] = {"0", "FALSE", "NO", "OFF"};
+    for (const char* word : yes)
+        if (SameIgnoringCase(text, word))
+            return true;
+    for (const char* word : no)
+        if (SameIgnoringCase(text, word))
+            return false;
+    Usage("'" + text + "' is not a truth value (true, false, yes, no, on, off, 1 or 0)");
+}
+
+int Get(const Arguments& parsed, std::ostream& out) {
+    parsed.ExpectOperands(2, 3, "key path");
+    const KeyPath path = ParseKeyPath(parsed.Operands()[1]);
+    const std::string name = parsed.Operands().size() > 2 ? parsed.Operands()[2] : "";
+    DIRegKey key = OpenKey(path, KEY_QUERY_VALUE);
+    out << ReadValue(key, name, path, TypeFlag(parsed)) << '\n';
+    return 0;
+}
+
+int Set(const Arguments& parsed, std::ostream& out) {
+    const std::vector<std::string>& operands = parsed.Operands();
+    parsed.ExpectOperands(3, ~0u, "key path, value name and value");
+    const KeyPath path = ParseKeyPath(operands[1]);
+    const std::string name = operands[2];
+    const std::string flag = TypeFlag(parsed);
+    if (flag.empty())
+        Usage("give the value's type: --dword, --bool, --sz, --expand-sz, --multi-sz or --binary");
+    if (flag != "multi-sz") {
+        if (operands.size() < 4)
+            Usage("missing value");
+        parsed.ExpectOperands(4, 4, "value");
+    }
+    const unsigned long number = flag == "dword" ? ParseNumber(operands[3], "REG_DWORD") : 0;
+    const bool truth = flag == "bool" ? ParseBool(operands[3]) : false;
+    const std::string bytes = flag == "binary" ? ParseHex(operands[3]) : std::string();
+    RWTValOrderedVector<RWCString> items;
+    if (flag == "multi-sz")
+        for (std::size_t i = 3; i < operands.size(); ++i) {
+            if (operands[i].empty())
+                Usage("a REG_MULTI_SZ item cannot be empty (it would end the list)");
+            items.append(RWCString(operands[i].c_str()));
+        }
+
+    DIRegKey key = CreateKey(path, KEY_QUERY_VALUE | KEY_SET_VALUE);
+    const RWCString value(name.c_str());
+    int written = 0;
+    if (flag == "dword")
+        written = key.Write(value, number);
+    else if (flag == "bool")
+        written = key.Write(value, truth ? 1 : 0);
+    else if (flag == "sz" || flag == "expand-sz")
+        written = key.Write(value, RWCString(operands[3].c_str()), flag == "expand-sz");
+    else if (flag == "multi-sz")
+        written = key.Write(value, items);
+    else
+        written =
+            key.Write(value, bytes.data(), static_cast<unsigned long>(bytes.size()), REG_BINARY);
+    if (!written)
+        SystemFailure(key.Explanation() ? key.Explanation() : "the registry failed");
+    out << ReadValue(key, name, path, flag) << '\n';
+    return 0;
+}
+
+int Delete(const Arguments& parsed, std::ostream& out) {
+    parsed.ExpectOperands(2, 3, "key path");
+    const KeyPath path = ParseKeyPath(parsed.Operands()[1]);
+    if (parsed.Operands().size() == 3) {
+        const std::string name = parsed.Operands()[2];
+        DIRegKey key = OpenKey(path, KEY_SET_VALUE);
+        if (!key.DeleteValue(RWCString(name.c_str())))
+            ValueFailure(key, name, path);
+        out << "deleted value " << DisplayName(name) << " of " << path.text << '\n';
+        return 0;
+    }
+    std::string last;
+    const KeyPath parentPath = path.Parent(last);
+    DIRegKey parent = OpenKey(parentPath, KEY_READ | KEY_WRITE);
+    {
+        // DeleteKey never deletes a key with subkeys; say so before trying.
+        DIRegKey victim = OpenKey(path, KEY_READ);
+        const DIRegKeyInfo info(HeldKey::Of(victim));
+        if (info.Subkeys() > 0)
+            Usage("key " + path.text + " has subkeys: delete them first");
+    }
+    if (!parent.DeleteKey(RWCString(last.c_str()))) {
+        if (parent.ErrorState() == 3)
+            Usage("no key " + path.text);
+        SystemFailure(parent.Explanation() ? parent.Explanation() : "the registry failed");
+    }
+    out << "deleted key " << path.text << '\n';
+    return 0;
+}
+
+int List(const Arguments& parsed, std::ostream& out) {
+    parsed.ExpectOperands(2, 2, "key path");
+    const KeyPath path = ParseKeyPath(parsed.Operands()[1]);
+    DIRegKey key = OpenKey(path, KEY_READ);
+    const DIRegKeyInfo info(HeldKey::Of(key));
+    if (!info)
+        SystemFailure(info.Explanation() ? info.Explanation() : "the key cannot be queried");
+    out << path.text << '\n';
+    out << "class: " << (info.Class().isNull() ? RWCString("(none)") : info.Class()) << '\n';
+    out << "last written: " << TimeText(info.LastWriteTime()) << '\n';
+    out << "subkeys: " << info.Subkeys() << " (longest name " << info.LongestSubkeyNameLength()
+        << ", longest class " << info.LongestSubkeyClassLength() << ")\n";
+    out << "values: " << info.Values() << " (longest name " << info.LongestValueNameLength()
+        << ", longest data " << info.LongestDataLength() << " bytes)\n";
+    ListValues(key, "  ", out);
+    for (const std::string& name : Subkeys(key))
+        out << "  " << name << "\\\n";
+    return 0;
+}
+
+int TreeCommand(const Arguments& parsed, std::ostream& out) {
+    parsed.ExpectOperands(2, 2, "key path");
+    const KeyPath path = ParseKeyPath(parsed.Operands()[1]);
+    DIRegKey key = OpenKey(path, KEY_READ);
+    out << path.text << '\n';
+    Tree(key, "  ", out);
+    return 0;
+}
+
+int RunReg(const std::vector<std::string>& args, std::ostream& out) {
+    const Arguments parsed(args, {{"dword", false},
+                                  {"bool", false},
+                                  {"sz", false},
+                                  {"expand-sz", false},
+                                  {"multi-sz", false},
+                                  {"binary", false}});
+    parsed.ExpectOperands(1, ~0u, "action (get, set, delete, list or tree)");
+    const std::string action = parsed.Operands().front();
+    if (action != "get" && action != "set" && !TypeFlag(parsed).empty())
+        Usage("a type is given with get and set only");
+    if (action == "get")
+        return Get(parsed, out);
+    if (action == "set")
+        return Set(parsed, out);
+    if (action == "delete")
+        return Delete(parsed, out);
+    if (action == "list")
+        return List(parsed, out);
+    if (action == "tree")
+        return TreeCommand(parsed, out);
+    Usage("unknown action '" + action + "' (get, set, delete, list or tree)");
+}
+
+} // namespace
+
+extern const Command kRegCommand = {
+    "reg", "registry values read, written and deleted; keys listed",
+    "usage: ditool reg get KEY [NAME] [--dword|--bool|--sz|--expand-sz|--multi-sz|--binary]\n"
+    "       ditool reg set KEY NAME VALUE --dword|--bool|--sz|--expand-sz|--binary\n"
+    "       ditool reg set KEY NAME [ITEM...] --multi-sz\n"
+    "       ditool reg delete KEY [NAME]\n"
+    "       ditool reg list KEY\n"
+    "       ditool reg tree KEY\n"
+    "\n"
+    "KEY is a root (HKCR, HKCC, HKCU, HKDD, HKLM, HKU or the HKEY_ names) and\n"
+    "a path below it, such as HKCU\\Software\\Widget; NAME \"\" or none is the\n"
+    "key's default value.\n"
+    "\n"
+    "get      prints the value's type and data, read by its stored type or as\n"
+    "         the type given (--bool reads a 1 to 4 byte REG_BINARY as true or\n"
+    "         false; --binary shows the bytes of any type)\n"
+    "set      creates the key when needed, writes the value as the given type\n"
+    "         (--dword: decimal or 0x hexadecimal; --bool: true, false, yes, no,\n"
+    "         on, off, 1 or 0, stored as 4 bytes; --binary: hexadecimal digit\n"
+    "         pairs) and prints it as read back\n"
+    "delete   deletes the value NAME, or without NAME the key (which must have\n"
+    "         no subkeys)\n"
+    "list     the key's information, its values and its subkeys\n"
+    "tree     the values and subkeys of the key and of every key below it\n",
+    RunReg};
+
+} // namespace ditool

@@ -1,0 +1,155 @@
+// ditool's option parser and the number and byte parsers every subcommand
+// shares.
+#include "Tool.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace ditool {
+
+void Usage(const std::string& text) {
+    throw UsageError{text};
+}
+
+void SystemFailure(const std::string& text) {
+    throw SystemError{text};
+}
+
+Arguments::Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
+            if (!optionsEnded && arg == "--")
+                optionsEnded = true;
+            else
+                operands_.push_back(arg);
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& candidate : specs)
+            if (name == candidate.name)
+                spec = &candidate;
+        if (!spec)
+            Usage("unknown option --" + name);
+        if (Has(spec->name))
+            Usage("option --" + name + " is given twice");
+        std::string value;
+        if (spec->takesValue) {
+            if (equals != std::string::npos)
+                value = arg.substr(equals + 1);
+            else if (i + 1 < args.size())
+                value = args[++i];
+            else
+                Usage("option --" + name + " needs a value");
+        } else if (equals != std::string::npos) {
+            Usage("option --" + name + " takes no value");
+        }
+        options_.emplace_back(name, value);
+    }
+}
+
+bool Arguments::Has(const char* name) const {
+    for (const auto& option : options_)
+        if (option.first == name)
+            return true;
+    return false;
+}
+
+std::string Arguments::Value(const char* name, const std::string& fallback) const {
+    for (const auto& option : options_)
+        if (option.first == name)
+            return option.second;
+    return fallback;
+}
+
+void Arguments::ExpectOperands(unsigned least, unsigned most, const char* what) const {
+    if (operands_.size() < least)
+        Usage(std::string("missing ") + what);
+    if (operands_.size() > most)
+        Usage("unexpected argument '" + operands_[most] + "'");
+}
+
+unsigned long ParseNumber(const std::string& text, const char* what) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+    if (digits.empty() || digits.find_first_not_of(allowed) != std::string::npos)
+        Usage(std::string("'") + text + "' is not a valid " + what);
+    errno = 0;
+    const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+    if (errno == ERANGE || value > 0xFFFFFFFFull)
+        Usage(std::string("'") + text + "' is too large for a " + what + " (at most 4294967295)");
+    return static_cast<unsigned long>(value);
+}
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string ParseHex(const std::string& text) {
+    std::string bytes;
+    int high = -1;
+    for (char c : text) {
+        if (c == ' ' || c == '\t') {
+            if (high >= 0)
+                Usage("'" + text + "' is not hexadecimal bytes (an odd digit before a blank)");
+            continue;
+        }
+        const int digit = HexDigit(c);
+        if (digit < 0)
+            Usage("'" + text + "' is not hexadecimal bytes");
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes += static_cast<char>(high * 16 + digit);
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        Usage("'" + text + "' is not hexadecimal bytes (an odd number of digits)");
+    return bytes;
+}
+
+std::string FormatHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        if (!text.empty())
+            text += ' ';
+        text += digits[byte >> 4];
+        text += digits[byte & 0xF];
+    }
+    return text;
+}
+
+std::string Hex8(unsigned long value) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text = "0x";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        text += digits[(value >> shift) & 0xF];
+    return text;
+}
+
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (char c : text)
+        line += (c == '\r' || c == '\n') ? ' ' : c;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    return line;
+}
+
+} // namespace ditool

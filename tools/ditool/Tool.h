@@ -1,0 +1,90 @@
+// ditool's shared parts: how a subcommand is described and run, its option
+// parser, the parsers of numbers and hexadecimal bytes, and the two ways a
+// subcommand gives up (bad input and a failure of the system).
+#pragma once
+
+#include "di/DICommandLine.h"
+#include "di/DIE.h"
+#include "di/RWCString.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ditool {
+
+/// Thrown for bad input: main prints "ditool <command>: <text>" on stderr
+/// and ends with exit code 2.
+struct UsageError {
+    std::string text;
+};
+
+/// Thrown for a failure of the system the library reports without an
+/// exception (an error state): main prints the text and ends with exit code 1.
+struct SystemError {
+    std::string text;
+};
+
+[[noreturn]] void Usage(const std::string& text);
+[[noreturn]] void SystemFailure(const std::string& text);
+
+/// One option a subcommand accepts: "--name", with a value or without.
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+};
+
+/// A subcommand's arguments split into options and operands. "--name value"
+/// and "--name=value" both give a value; "--" makes everything after it an
+/// operand. An unknown option, a missing value or an option given twice is
+/// bad input.
+class Arguments {
+public:
+    Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+
+    /// 1 when the option was given.
+    bool Has(const char* name) const;
+    /// The option's value; fallback when it was not given.
+    std::string Value(const char* name, const std::string& fallback = std::string()) const;
+    /// The operands in order.
+    const std::vector<std::string>& Operands() const { return operands_; }
+    /// Bad input unless there are between least and most operands; what
+    /// names them for the message ("a URL").
+    void ExpectOperands(unsigned least, unsigned most, const char* what) const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> options_;
+    std::vector<std::string> operands_;
+};
+
+/// A whole unsigned 32-bit number, decimal or 0x hexadecimal; what names it
+/// in the message when text is not one.
+unsigned long ParseNumber(const std::string& text, const char* what);
+/// Bytes written as pairs of hexadecimal digits, blanks between them allowed.
+std::string ParseHex(const std::string& text);
+/// The bytes as pairs of lower-case hexadecimal digits separated by blanks.
+std::string FormatHex(const std::string& bytes);
+/// value as 0x followed by eight hexadecimal digits.
+std::string Hex8(unsigned long value);
+/// text on one line: line breaks become blanks, trailing blanks go.
+std::string OneLine(const std::string& text);
+
+/// What a subcommand is and how it runs. run writes to out, which main
+/// shows only when run returns; it returns the exit code.
+struct Command {
+    const char* name;
+    const char* summary;
+    const char* help;
+    int (*run)(const std::vector<std::string>& args, std::ostream& out);
+};
+
+extern const Command kArgsCommand;
+extern const Command kUrlCommand;
+extern const Command kSubstCommand;
+extern const Command kRegCommand;
+extern const Command kVersionCommand;
+extern const Command kOsCommand;
+extern const Command kTempCommand;
+extern const Command kErrorCommand;
+
+} // namespace ditool

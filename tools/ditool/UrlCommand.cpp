@@ -1,0 +1,73 @@
+// ditool url: a URL as DIURL parses and repairs it, its six components, what
+// it is, and the URL it becomes against a base.
+#include "Tool.h"
+
+#include "di/DIURL.h"
+
+namespace ditool {
+
+namespace {
+
+void Line(std::ostream& out, const char* label, const std::string& value) {
+    std::string padded = label;
+    padded += ':';
+    if (value.empty()) {
+        out << padded << '\n';
+        return;
+    }
+    padded.resize(20, ' ');
+    out << padded << value << '\n';
+}
+
+const char* YesNo(int value) {
+    return value ? "yes" : "no";
+}
+
+int RunUrl(const std::vector<std::string>& args, std::ostream& out) {
+    const Arguments parsed(args, {{"base", true}});
+    parsed.ExpectOperands(1, 1, "URL");
+    const DIURL url(RWCString(parsed.Operands().front().c_str()));
+
+    RWCString resolved;
+    if (parsed.Has("base")) {
+        const DIURL base(RWCString(parsed.Value("base").c_str()));
+        DIURL copy(url);
+        try {
+            copy.AddBase(base);
+        } catch (const DIURLE&) {
+            Usage("cannot resolve " + parsed.Operands().front() + " against " +
+                  parsed.Value("base") +
+                  ": the URL must be relative (no host, no port) and the base not");
+        }
+        resolved = copy.String();
+    }
+
+    Line(out, "url", url.String().std());
+    static const char* const labels[] = {
+        "protocol", "protocol separator", "host", "port separator", "port", "tail"};
+    for (int c = DIURL::protocol; c <= DIURL::tail; ++c) {
+        const char* value = url.Value(static_cast<DIURL::component>(c));
+        Line(out, labels[c], value ? value : "");
+    }
+    Line(out, "complete", YesNo(url.IsComplete()));
+    Line(out, "relative", YesNo(url.IsRelative()));
+    Line(out, "valid", YesNo(url.IsValid()));
+    if (parsed.Has("base"))
+        Line(out, "with base", resolved.std());
+    return 0;
+}
+
+} // namespace
+
+extern const Command kUrlCommand = {
+    "url", "a URL repaired, its components, and resolved against a base",
+    "usage: ditool url URL [--base BASE]\n"
+    "\n"
+    "Parses URL as DIURL does, repairing what does not fit its shape\n"
+    "([protocol://]host[:port][/path]), and prints the repaired text, its six\n"
+    "components, and whether it is complete (protocol and host), relative (no\n"
+    "host, no port) and valid (no protocol without a host). With --base, also\n"
+    "the URL resolved against BASE: the URL must be relative and BASE not.\n",
+    RunUrl};
+
+} // namespace ditool
