@@ -139,6 +139,7 @@ void Registry() {
         RegCloseKey(raw);
     }
     RegDeleteKeyA(HKEY_CURRENT_USER, subkey.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\DIBench"); // fails while another run's key is there
 }
 
 void CommandLines() {
