@@ -126,7 +126,12 @@ RWCString& RWCString::append(const RWCString& text) {
 }
 
 RWCString& RWCString::append(char c, unsigned n) {
-    s_.append(n, c);
+    // One character at a time is how parsers build their results:
+    // push_back is far cheaper than the general append of n copies.
+    if (n == 1)
+        s_.push_back(c);
+    else
+        s_.append(n, c);
     return *this;
 }
 
