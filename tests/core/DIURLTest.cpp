@@ -1,0 +1,284 @@
+#include "di/DIURL.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Text(const char* value) {
+    return value ? value : "(null)";
+}
+
+// The six components written together must be the URL text.
+void ExpectAdjacent(const DIURL& url) {
+    std::string joined;
+    for (unsigned c = DIURL::protocol; c <= DIURL::tail; ++c)
+        joined += Text(url.Value(DIURL::component(c)));
+    EXPECT_EQ(url.String().std(), joined);
+    EXPECT_NO_THROW(url.Validate());
+}
+
+struct ParseCase {
+    const char* given;
+    const char* text;
+    const char* protocol;
+    const char* host;
+    const char* port;
+    const char* tail;
+    int complete, relative, valid;
+};
+
+class DIURLParseTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(DIURLParseTest, Parses) {
+    const ParseCase& c = GetParam();
+    const DIURL url{RWCString(c.given)};
+    SCOPED_TRACE(std::string("given '") + c.given + "'");
+    EXPECT_EQ(c.text, url.String().std());
+    EXPECT_EQ(c.protocol, Text(url.Protocol()));
+    EXPECT_EQ(*c.protocol ? "://" : "", Text(url.Value(DIURL::protocol_separator)));
+    EXPECT_EQ(c.host, Text(url.Host()));
+    EXPECT_EQ(*c.port ? ":" : "", Text(url.Value(DIURL::port_separator)));
+    EXPECT_EQ(c.port, Text(url.Port()));
+    EXPECT_EQ(c.tail, Text(url.Tail()));
+    EXPECT_EQ(c.complete, url.IsComplete());
+    EXPECT_EQ(c.relative, url.IsRelative());
+    EXPECT_EQ(c.valid, url.IsValid());
+    ExpectAdjacent(url);
+}
+
+// clang-format off
+const ParseCase kParseCases[] = {
+    {"ftp://server/pub/file.txt", "ftp://server/pub/file.txt", "ftp", "server", "", "/pub/file.txt", 1, 0, 1},
+    {"  ftp://server:210  ", "ftp://server:210/", "ftp", "server", "210", "/", 1, 0, 1},
+    {"ftp://server:/pub", "ftp://server/pub", "ftp", "server", "", "/pub", 1, 0, 1},  // ':' without digits goes
+    {"ftp://server:80abc/x", "ftp://server:80/", "ftp", "server", "80", "/", 1, 0, 1}, // the rest is cut off
+    {"ftp://server::80/x", "ftp://server/", "ftp", "server", "", "/", 1, 0, 1},
+    {"server/path", "server/path", "", "server", "", "/path", 0, 0, 1},
+    {"/path/file", "/path/file", "", "", "", "/path/file", 0, 1, 1},
+    {"", "/", "", "", "", "/", 0, 1, 1},
+    {"ftp://", "ftp:///", "ftp", "", "", "/", 0, 1, 0},
+    {"ftp://:21/x", "ftp://:21/x", "ftp", "", "21", "/x", 0, 0, 0},
+    {"ftp:/x", "ftp/x", "", "ftp", "", "/x", 0, 0, 1},
+    {"news:group", "news/", "", "news", "", "/", 0, 0, 1},
+    {" \t \t", "/", "", "", "", "/", 0, 1, 1},                                        // blanks only
+    {"FTP://Server", "FTP://Server/", "FTP", "Server", "", "/", 1, 0, 1},             // case survives
+    {"\thttp://a b/c d \t", "http://a b/c d", "http", "a b", "", "/c d", 1, 0, 1},   // inner blanks stay
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, DIURLParseTest, testing::ValuesIn(kParseCases));
+
+enum Setter { kProtocol, kHost, kPort, kTail };
+
+struct SetCase {
+    const char* url;
+    Setter setter;
+    const char* argument;
+    const char* expected;
+};
+
+class DIURLSetTest : public testing::TestWithParam<SetCase> {};
+
+TEST_P(DIURLSetTest, SetsAndKeepsComponentsAdjacent) {
+    const SetCase& c = GetParam();
+    DIURL url{RWCString(c.url)};
+    const RWCString argument(c.argument);
+    switch (c.setter) {
+    case kProtocol:
+        url.Protocol(argument);
+        break;
+    case kHost:
+        url.Host(argument);
+        break;
+    case kPort:
+        url.Port(argument);
+        break;
+    case kTail:
+        url.Tail(argument);
+        break;
+    }
+    EXPECT_EQ(c.expected, url.String().std()) << c.url << " with '" << c.argument << "'";
+    ExpectAdjacent(url);
+}
+
+// clang-format off
+const SetCase kSetCases[] = {
+    {"ftp://server/dir/page.html", kTail, "/other", "ftp://server/other/"},
+    {"ftp://server/dir/page.html", kTail, "other", "ftp://server/other/"},
+    {"ftp://server/dir/page.html", kTail, "x.html", "ftp://server/x.html"},
+    {"ftp://server/dir/page.html", kTail, "/cgi?a=b", "ftp://server/cgi?a=b"},
+    {"ftp://server/dir/page.html", kTail, "", "ftp://server/"},
+    {"ftp://server/dir/page.html", kTail, "/.profile", "ftp://server/.profile/"},
+    {"ftp://server/dir/page.html", kTail, "/dir/", "ftp://server/dir/"},       // ends in '/'
+    {"ftp://server/dir/page.html", kTail, "/file.", "ftp://server/file./"},
+    {"ftp://server/dir/page.html", kTail, "/a.b.c", "ftp://server/a.b.c"},
+    {"ftp://server/x", kPort, "210", "ftp://server:210/x"},
+    {"ftp://server:21/x", kPort, "210", "ftp://server:210/x"},
+    {"ftp://server/x", kPort, ":210", "ftp://server:210/x"},
+    {"ftp://server:21/x", kPort, ":210", "ftp://server:210/x"},
+    {"ftp://server/x", kPort, "21abc", "ftp://server:21/x"},
+    {"ftp://server:21/x", kPort, "21abc", "ftp://server:21/x"},
+    {"ftp://server/x", kPort, "", "ftp://server/x"},
+    {"ftp://server:21/x", kPort, "", "ftp://server/x"},
+    {"ftp://server/x", kPort, "abc", "ftp://server/x"},
+    {"ftp://server:21/x", kPort, "abc", "ftp://server/x"},
+    {"ftp://server/x", kPort, ":", "ftp://server/x"},
+    {"ftp://server:21/x", kPort, ":", "ftp://server/x"},
+    {"ftp://server/x", kProtocol, "gopher://", "gopher://server/x"},
+    {"ftp://server/x", kProtocol, "", "server/x"},
+    {"server/x", kProtocol, "http", "http://server/x"},
+    {"ftp://server:21/x", kHost, "other:80/x", "ftp://other:21/x"},
+    {"ftp://server:21/x", kHost, ":80", "ftp://:21/x"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, DIURLSetTest, testing::ValuesIn(kSetCases));
+
+struct AddBaseCase {
+    const char* relative;
+    const char* base;
+    const char* expected; // null: throws not_relative
+};
+
+class DIURLAddBaseTest : public testing::TestWithParam<AddBaseCase> {};
+
+TEST_P(DIURLAddBaseTest, Resolves) {
+    const AddBaseCase& c = GetParam();
+    DIURL url{RWCString(c.relative)};
+    const RWCString before = url.String();
+    if (!c.expected) {
+        try {
+            url.AddBase(DIURL(RWCString(c.base)));
+            ADD_FAILURE() << "no exception";
+        } catch (const DIURLE& e) {
+            EXPECT_EQ(DIURLE::not_relative, e.Reason());
+            EXPECT_STREQ("", e.Explanation());
+        }
+        EXPECT_EQ(before, url.String());
+        return;
+    }
+    url.AddBase(DIURL(RWCString(c.base)));
+    EXPECT_EQ(c.expected, url.String().std());
+    ExpectAdjacent(url);
+}
+
+// clang-format off
+const AddBaseCase kAddBaseCases[] = {
+    {"/docs/index.html", "ftp://server:210/old/", "ftp://server:210/docs/index.html"},
+    {"/docs", "ftp://server/old/", "ftp://server/docs/"},
+    {"", "ftp://server", "ftp://server/"},
+    {"/x", "ftp://server", "ftp://server/x/"},
+    {"server/x", "ftp://server", nullptr},  // has a host
+    {":21/x", "ftp://server", nullptr},     // has a port
+    {"/x", "/y", nullptr},                  // the base is relative
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, DIURLAddBaseTest, testing::ValuesIn(kAddBaseCases));
+
+TEST(DIURLTest, AddBaseOnAnUnparsedURLCopiesTheBase) {
+    DIURL url;
+    const DIURL base{RWCString("ftp://server:21/a/b.txt")};
+    url.AddBase(base);
+    EXPECT_EQ(base.String(), url.String());
+    EXPECT_STREQ("/a/b.txt", url.Tail());
+    EXPECT_STREQ("21", url.Port());
+}
+
+TEST(DIURLTest, URLTextNeedsACompleteValidURL) {
+    EXPECT_EQ("ftp://server/", DIURL(RWCString("ftp://server")).URL().std());
+    for (const char* text : {"server/path", "ftp://"}) {
+        try {
+            DIURL(RWCString(text)).URL();
+            ADD_FAILURE() << text << ": no exception";
+        } catch (DIURLE& e) {
+            EXPECT_EQ(DIURLE::invalid_url, e.Reason()) << text;
+            EXPECT_STREQ("", e.Explanation()) << text;
+        }
+    }
+    DIURL url{RWCString("ftp://server/x")};
+    url.Host(RWCString(""));
+    EXPECT_STREQ("ftp:///x", url.String().data());
+    EXPECT_EQ(0, url.IsValid());
+    EXPECT_THROW(url.URL(), DIURLE);
+}
+
+TEST(DIURLTest, UnparsedURLHasNullComponentsAndRefusesEdits) {
+    DIURL url;
+    EXPECT_EQ(6u, url.Components());
+    for (const char* value : {url.Protocol(), url.Host(), url.Port(), url.Tail()})
+        EXPECT_EQ(nullptr, value);
+    EXPECT_EQ(1, url.IsRelative());
+    EXPECT_THROW(url.Tail(RWCString("/x")), DIE);
+    EXPECT_THROW(url.Port(RWCString("80")), DIE);
+    EXPECT_THROW(url.Protocol(RWCString("ftp")), DIE);
+    EXPECT_THROW(url.Host(RWCString("h")), DIE);
+    EXPECT_EQ("", url.String().std());
+}
+
+TEST(DIURLTest, SettersAcceptTheURLsOwnValues) {
+    DIURL url{RWCString("ftp://server:21/dir/")};
+    url.Tail(url.Tail(), unsigned(std::strlen(url.Tail())));
+    url.Protocol(url.Host(), unsigned(std::strlen(url.Host())));
+    url.Host(url.Protocol(), unsigned(std::strlen(url.Protocol())));
+    url.Port(url.Port(), unsigned(std::strlen(url.Port())));
+    EXPECT_EQ("server://server:21/dir/", url.String().std());
+}
+
+TEST(DIURLTest, ReparseAndCopiesAreIndependent) {
+    DIURL url{RWCString("ftp://a/x")};
+    EXPECT_STREQ("a", url.Host());
+    DIURL copy(url);
+    url.URL(RWCString("http://b:8/y"));
+    EXPECT_STREQ("b", url.Host());
+    EXPECT_STREQ("8", url.Port());
+    EXPECT_STREQ("a", copy.Host());
+    copy = url;
+    EXPECT_STREQ("http://b:8/y", copy.String().data());
+}
+
+TEST(DIURLETest, DefaultTexts) {
+    DIURLE e(DIURLE::invalid_url, "f", 1, nullptr);
+    EXPECT_STREQ("", e.Explanation());
+    e.Reason(DIURLE::invalid_url);
+    EXPECT_STREQ("Invalid or incomplete URL", e.Explanation());
+    e.Reason(DIURLE::not_relative);
+    EXPECT_STREQ("Cannot add a base URL to a non-relative URL", e.Explanation());
+    DIE& base = e;
+    base.Reason(-1);
+    EXPECT_STREQ("Unknown exception", e.Explanation());
+    base.Reason(7);
+    EXPECT_STREQ("No reason given", e.Explanation());
+    const DIURLE copy(e);
+    EXPECT_EQ(7, copy.Reason());
+    EXPECT_STREQ("No reason given", copy.Explanation());
+    const DIURLE given(DIURLE::not_relative, "f", 1, "told");
+    EXPECT_STREQ("told", given.Explanation());
+}
+
+// Each test runs in a process of its own, so the threads here make the first
+// use of the shared patterns together.
+TEST(DIURLTest, ParsesInManyThreadsAtOnce) {
+    std::vector<std::thread> threads;
+    std::vector<int> good(8, 0);
+    for (unsigned t = 0; t < good.size(); ++t)
+        threads.emplace_back([&good, t] {
+            for (int i = 0; i < 200; ++i) {
+                DIURL url{RWCString("http://host" + std::to_string(t) + ":80/a/b")};
+                url.Tail(RWCString("c.txt"));
+                if (url.String() != RWCString("http://host" + std::to_string(t) + ":80/c.txt"))
+                    return;
+            }
+            good[t] = 1;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(std::vector<int>(8, 1), good);
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#include "di/DIProcess.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+// A variable of this process only, removed again when the test ends.
+class DIProcessExpandTest : public testing::Test {
+protected:
+    void SetUp() override {
+        name_ = "DITEST_EXPAND_" + std::to_string(GetCurrentProcessId());
+        ASSERT_TRUE(SetEnvironmentVariableA(name_.c_str(), "value"));
+    }
+    void TearDown() override { SetEnvironmentVariableA(name_.c_str(), nullptr); }
+
+    std::string name_;
+};
+
+TEST_F(DIProcessExpandTest, ExpandsKnownReferencesOnly) {
+    const std::string ref = "%" + name_ + "%";
+    struct Case {
+        std::string text;
+        const char* expected;
+    } const cases[] = {
+        {ref, "value"},
+        {"a" + ref + "b" + ref, "avaluebvalue"},
+        {"%DITEST_NO_SUCH_VARIABLE%", "%DITEST_NO_SUCH_VARIABLE%"},
+        {"100%", "100%"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.expected, DIProcess::Expand(c.text.c_str()).data()) << c.text;
+}
+
+TEST_F(DIProcessExpandTest, LongExpansionIsWhole) {
+    const std::string value(5000, 'v');
+    ASSERT_TRUE(SetEnvironmentVariableA(name_.c_str(), value.c_str()));
+    const RWCString expanded = DIProcess::Expand(("<%" + name_ + "%>").c_str());
+    EXPECT_EQ("<" + value + ">", expanded.std());
+}
+
+TEST(DIProcessTest, ExpandOfNullIsEmpty) {
+    EXPECT_TRUE(DIProcess::Expand(nullptr).isNull());
+}
+
+TEST(DIProcessTest, CommandLineIsTheProcessCommandLine) {
+    const DICommandLine line = DIProcess::CommandLine();
+    ASSERT_GE(line.Arguments(), 1u);
+    EXPECT_NE(RW_NPOS, line[0].index("di_win32_tests"));
+    EXPECT_EQ(DICommandLine(GetCommandLineA()).Arguments(), line.Arguments());
+}
+
+} // namespace
