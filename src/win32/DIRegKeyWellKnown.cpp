@@ -1,0 +1,148 @@
+// DIRegKey: the six process-wide predefined roots and the well-known keys
+// found from the running program's version resource.
+#include "di/DIRegKey.h"
+
+#include "di/DIMutex.h"
+#include "di/DIMutexE.h"
+#include "di/DIVersionInfo.h"
+
+namespace {
+
+// Gives back a guard this thread owns, however the initialisation ends.
+class GuardRelease {
+public:
+    explicit GuardRelease(DIMutex& guard) : guard_(guard) {}
+    GuardRelease(const GuardRelease&) = delete;
+    GuardRelease& operator=(const GuardRelease&) = delete;
+    ~GuardRelease() { guard_.Unlock(); }
+
+private:
+    DIMutex& guard_;
+};
+
+// One item of the running program's version resource; empty when missing.
+RWCString VersionString(const char* item) {
+    const DIVersionInfo info;
+    RWCString value;
+    info.Read(item, value, DIVersionInfo::us_english, DIVersionInfo::unicode);
+    return value;
+}
+
+// Slots are read without a lock and filled once: acquire and release make a
+// filled slot's object visible with it.
+DIRegKey* LoadSlot(DIRegKey* const& slot) {
+    return __atomic_load_n(&slot, __ATOMIC_ACQUIRE);
+}
+
+void StoreSlot(DIRegKey*& slot, DIRegKey* key) {
+    __atomic_store_n(&slot, key, __ATOMIC_RELEASE);
+}
+
+} // namespace
+
+DIRegKey* DIRegKey::s_vpPredefinedKeys[6] = {};
+
+const DIRegKey& DIRegKey::Classes() {
+    return PredefinedKey(classes);
+}
+
+const DIRegKey& DIRegKey::CurrentConfig() {
+    return PredefinedKey(current_config);
+}
+
+const DIRegKey& DIRegKey::CurrentUser() {
+    return PredefinedKey(current_user);
+}
+
+const DIRegKey& DIRegKey::DynamicData() {
+    return PredefinedKey(dynamic_data);
+}
+
+const DIRegKey& DIRegKey::LocalMachine() {
+    return PredefinedKey(local_machine);
+}
+
+const DIRegKey& DIRegKey::Users() {
+    return PredefinedKey(users);
+}
+
+DIRegKey& DIRegKey::PredefinedKey(predefined_key k) {
+    DIRegKey* key = LoadSlot(s_vpPredefinedKeys[k]);
+    if (!key) {
+        InitializePredefinedKey(k);
+        key = LoadSlot(s_vpPredefinedKeys[k]);
+    }
+    return *key;
+}
+
+// The guard serialises the first use of a root among every caller that
+// meets it, in this process or another. A caller that finds the guard taken
+// waits until it owns it, then initialises the root of its own process: the
+// slot is always filled on return, or an exception says why not.
+void DIRegKey::InitializePredefinedKey(predefined_key k) {
+    static void (*const initializers[6])() = {
+        &InitializeClassesRoot, &InitializeCurrentConfig, &InitializeCurrentUser,
+        &InitializeDynamicData, &InitializeLocalMachine,  &InitializeUsers,
+    };
+    char name[] = "DIRegKeyPredefinedKeyx";
+    name[sizeof name - 2] = char('0' + k);
+
+    try {
+        DIMutex guard(DIMutex::locked, name, DIMutex::create_only);
+        GuardRelease release(guard);
+        initializers[k]();
+        return;
+    } catch (const DIMutexE& e) {
+        if (e.Reason() != DIMutexE::already_exists)
+            throw;
+    }
+    // Someone else holds the guard: wait until this thread owns it. Opened
+    // without asking for ownership, so that one Unlock gives back the one
+    // Lock also when the guard went in the meantime and is made anew here.
+    DIMutex guard(DIMutex::unlocked, name, DIMutex::create_or_open);
+    guard.Lock(INFINITE);
+    GuardRelease release(guard);
+    initializers[k]();
+}
+
+// Each root is made once per process (a construction that throws is tried
+// again next time) and destroyed when the library is unloaded.
+#define DI_REGKEY_ROOT_INITIALIZER(Function, slot, handle)                                         \
+    void DIRegKey::Function() {                                                                    \
+        static DIRegKey root(handle);                                                              \
+        StoreSlot(s_vpPredefinedKeys[slot], &root);                                                \
+    }
+DI_REGKEY_ROOT_INITIALIZER(InitializeClassesRoot, classes, HKEY_CLASSES_ROOT)
+DI_REGKEY_ROOT_INITIALIZER(InitializeCurrentConfig, current_config, HKEY_CURRENT_CONFIG)
+DI_REGKEY_ROOT_INITIALIZER(InitializeCurrentUser, current_user, HKEY_CURRENT_USER)
+DI_REGKEY_ROOT_INITIALIZER(InitializeDynamicData, dynamic_data, HKEY_DYN_DATA)
+DI_REGKEY_ROOT_INITIALIZER(InitializeLocalMachine, local_machine, HKEY_LOCAL_MACHINE)
+DI_REGKEY_ROOT_INITIALIZER(InitializeUsers, users, HKEY_USERS)
+#undef DI_REGKEY_ROOT_INITIALIZER
+
+RWCString DIRegKey::CLSIDSubkeyName() {
+    return RWCString("CLSID\\");
+}
+
+DIRegKey DIRegKey::CLSIDKey() {
+    return DIRegKey(Classes(), CLSIDSubkeyName(), KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS);
+}
+
+DIRegKey DIRegKey::CompanyKey(root_key r) {
+    return DIRegKey(r == per_machine ? LocalMachine() : CurrentUser(), "Software\\ZEM",
+                    KEY_ALL_ACCESS);
+}
+
+DIRegKey DIRegKey::ProductKey(root_key r) {
+    RWCString subkey = VersionString("ProductName");
+    if (r == per_machine) {
+        subkey.append('\\');
+        subkey.append(VersionString("ProductVersion"));
+    }
+    return DIRegKey(CompanyKey(r), subkey, KEY_ALL_ACCESS);
+}
+
+DIRegKey DIRegKey::AppKey(root_key r) {
+    const RWCString subkey = VersionString("FileDescription");
+    return DIRegKey(ProductKey(r), subkey, KEY_ALL_ACCESS);
+}

@@ -1,0 +1,255 @@
+// The predefined roots and the well-known keys. This program carries its own
+// version resource: ProductName Widget, ProductVersion 2.1, FileDescription
+// Editor.
+#include "di/DIRegKey.h"
+
+#include "support/ChildProcess.h"
+#include "support/RegistryTest.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace {
+
+using ditest::KeyAccess;
+
+// ---- Roots --------------------------------------------------------------------
+
+struct RootCase {
+    const DIRegKey& (*accessor)();
+    HKEY handle;
+};
+
+const RootCase kRootCases[] = {
+    {&DIRegKey::Classes, HKEY_CLASSES_ROOT},       {&DIRegKey::CurrentConfig, HKEY_CURRENT_CONFIG},
+    {&DIRegKey::CurrentUser, HKEY_CURRENT_USER},   {&DIRegKey::DynamicData, HKEY_DYN_DATA},
+    {&DIRegKey::LocalMachine, HKEY_LOCAL_MACHINE}, {&DIRegKey::Users, HKEY_USERS},
+};
+
+class DIRegKeyRootsTest : public testing::TestWithParam<RootCase> {};
+
+TEST_P(DIRegKeyRootsTest, WrapTheirHandleOnceAndForAll) {
+    const RootCase& c = GetParam();
+    const DIRegKey& root = c.accessor();
+    EXPECT_EQ(0, root.ErrorState());
+    EXPECT_EQ(c.handle, KeyAccess::KeyOf(root));
+    EXPECT_EQ(&root, &c.accessor());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, DIRegKeyRootsTest, testing::ValuesIn(kRootCases));
+
+TEST(DIRegKeyRootsFirstUseTest, ThreadsMeetingOnFirstUseGetOneObject) {
+    const int threads = 8;
+    std::atomic<int> waiting(threads);
+    const DIRegKey* seen[threads] = {};
+    std::thread workers[threads];
+    for (int t = 0; t < threads; ++t) {
+        workers[t] = std::thread([&, t] {
+            --waiting;
+            while (waiting > 0) {
+            } // start together
+            seen[t] = &DIRegKey::LocalMachine();
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(&DIRegKey::LocalMachine(), seen[t]) << "thread " << t;
+    EXPECT_EQ(HKEY_LOCAL_MACHINE, KeyAccess::KeyOf(DIRegKey::LocalMachine()));
+}
+
+// Another process holds the guard of HKEY_USERS's root, as if it were making
+// its own: the first caller here waits for it, then makes this process's root
+// (never handing out an empty slot), whether the holder releases the guard or
+// ends owning it.
+class DIRegKeyGuardTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(DIRegKeyGuardTest, FirstUseWaitsForAGuardHeldElsewhere) {
+    const std::string id = std::to_string(GetCurrentProcessId());
+    const std::string readyName = "DIRegKeyTestReady." + id, letGoName = "DIRegKeyTestLetGo." + id;
+    const HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
+    const HANDLE letGo = CreateEventA(nullptr, TRUE, FALSE, letGoName.c_str());
+    ASSERT_NE(nullptr, ready);
+    ASSERT_NE(nullptr, letGo);
+
+    ditest::ChildResult holder;
+    std::thread holding([&] {
+        holder = ditest::RunChild(ditest::ProgramBesideMe("di_registry_guard_holder.exe"),
+                                  "di_registry_guard_holder DIRegKeyPredefinedKey5 " + readyName +
+                                      " " + letGoName + " " + GetParam());
+    });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 30000));
+
+    const DIRegKey* users = nullptr;
+    const HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread first([&] {
+        users = &DIRegKey::Users();
+        SetEvent(returned);
+    });
+    // While the guard is held elsewhere the caller must not come back.
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(returned, 200));
+    SetEvent(letGo);
+    first.join();
+    holding.join();
+    CloseHandle(returned);
+    CloseHandle(ready);
+    CloseHandle(letGo);
+
+    EXPECT_EQ(0u, holder.exitCode);
+    ASSERT_NE(nullptr, users);
+    EXPECT_EQ(HKEY_USERS, KeyAccess::KeyOf(*users));
+    EXPECT_EQ(users, &DIRegKey::Users());
+}
+
+INSTANTIATE_TEST_SUITE_P(ReleasedOrAbandoned, DIRegKeyGuardTest,
+                         testing::Values("release", "abandon"));
+
+TEST(DIRegKeyCLSIDTest, OpensForReadingOnly) {
+    DIRegKey clsid = DIRegKey::CLSIDKey();
+    EXPECT_EQ(0, clsid.ErrorState());
+    RWCString name, className;
+    FILETIME written;
+    EXPECT_EQ(1, clsid.Read(0ul, name, className, written)); // enumerating works
+    EXPECT_EQ(0, clsid.Write("DITest", 1ul));
+    EXPECT_EQ(2, clsid.ErrorState());
+}
+
+// ---- The company, product and application keys ------------------------------------
+
+// The keys below Software\ZEM are fixed, so every test that touches them, in
+// any test process of this prefix, takes one named mutex for its duration.
+class ZEMLock {
+public:
+    ZEMLock() : mutex_(CreateMutexA(nullptr, FALSE, "DITest.Registry.ZEM")) {
+        WaitForSingleObject(mutex_, INFINITE);
+    }
+    ZEMLock(const ZEMLock&) = delete;
+    ZEMLock& operator=(const ZEMLock&) = delete;
+    ~ZEMLock() {
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+
+private:
+    HANDLE mutex_;
+};
+
+// Makes root\path level by level and removes, afterwards, the topmost level
+// it made (with everything below it); levels that were there stay.
+class MadePath {
+public:
+    MadePath(HKEY root, const std::string& path) : root_(root) {
+        std::string sofar;
+        for (size_t start = 0; start <= path.size();) {
+            size_t end = path.find('\\', start);
+            if (end == std::string::npos)
+                end = path.size();
+            sofar = path.substr(0, end);
+            HKEY made = nullptr;
+            DWORD disposition = 0;
+            if (RegCreateKeyExA(root, sofar.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made,
+                                &disposition) != ERROR_SUCCESS)
+                break;
+            RegCloseKey(made);
+            if (disposition == REG_CREATED_NEW_KEY && topmost_.empty())
+                topmost_ = sofar;
+            start = end + 1;
+        }
+    }
+    MadePath(const MadePath&) = delete;
+    MadePath& operator=(const MadePath&) = delete;
+    ~MadePath() {
+        if (!topmost_.empty())
+            RegDeleteTreeA(root_, topmost_.c_str());
+    }
+
+private:
+    HKEY root_;
+    std::string topmost_;
+};
+
+// The value named here, written through a found key, shows which key it was.
+const char kMarker[] = "DITestMarker";
+
+// What path below root holds the marker value (1) or not (0).
+DWORD MarkerAt(HKEY root, const std::string& path) {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueA(root, path.c_str(), kMarker, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS)
+        return 0;
+    return value;
+}
+
+struct FoundCase {
+    const char* what;
+    DIRegKey (*find)(DIRegKey::root_key);
+    int root;
+    HKEY expectedRoot;
+    const char* expectedPath;
+};
+
+const FoundCase kFoundCases[] = {
+    {"company per user", &DIRegKey::CompanyKey, DIRegKey::per_user, HKEY_CURRENT_USER,
+     "Software\\ZEM"},
+    {"company per machine", &DIRegKey::CompanyKey, DIRegKey::per_machine, HKEY_LOCAL_MACHINE,
+     "Software\\ZEM"},
+    {"company, 2 acts as per user", &DIRegKey::CompanyKey, 2, HKEY_CURRENT_USER, "Software\\ZEM"},
+    {"company, -1 acts as per user", &DIRegKey::CompanyKey, -1, HKEY_CURRENT_USER, "Software\\ZEM"},
+    {"product per user", &DIRegKey::ProductKey, DIRegKey::per_user, HKEY_CURRENT_USER,
+     "Software\\ZEM\\Widget"},
+    {"product per machine carries the version", &DIRegKey::ProductKey, DIRegKey::per_machine,
+     HKEY_LOCAL_MACHINE, "Software\\ZEM\\Widget\\2.1"},
+    {"application per user", &DIRegKey::AppKey, DIRegKey::per_user, HKEY_CURRENT_USER,
+     "Software\\ZEM\\Widget\\Editor"},
+    {"application per machine", &DIRegKey::AppKey, DIRegKey::per_machine, HKEY_LOCAL_MACHINE,
+     "Software\\ZEM\\Widget\\2.1\\Editor"},
+};
+
+class DIRegKeyFoundTest : public testing::TestWithParam<FoundCase> {
+protected:
+    ZEMLock lock_;
+    MadePath user_{HKEY_CURRENT_USER, "Software\\ZEM\\Widget\\Editor"};
+    MadePath machine_{HKEY_LOCAL_MACHINE, "Software\\ZEM\\Widget\\2.1\\Editor"};
+};
+
+TEST_P(DIRegKeyFoundTest, OpensTheKeyNamedByTheVersionResource) {
+    const FoundCase& c = GetParam();
+    DIRegKey found = c.find(DIRegKey::root_key(c.root));
+    ASSERT_EQ(0, found.ErrorState());
+    ASSERT_EQ(1, found.Write(kMarker, 1ul)); // opened with full access
+    EXPECT_EQ(1u, MarkerAt(c.expectedRoot, c.expectedPath));
+    found.DeleteValue(kMarker);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DIRegKeyFoundTest, testing::ValuesIn(kFoundCases));
+
+class DIRegKeyMissingTest : public testing::TestWithParam<DIRegKey (*)(DIRegKey::root_key)> {
+protected:
+    ZEMLock lock_;
+};
+
+TEST_P(DIRegKeyMissingTest, MissingCompanyKeyThrowsInvalidSubkeyName) {
+    HKEY existing = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\ZEM", 0, KEY_READ, &existing) ==
+        ERROR_SUCCESS) {
+        RegCloseKey(existing);
+        GTEST_SKIP() << "HKEY_CURRENT_USER\\Software\\ZEM exists outside the tests";
+    }
+    try {
+        GetParam()(DIRegKey::per_user);
+        FAIL() << "no exception";
+    } catch (const DIRegKeyE& e) {
+        EXPECT_EQ(DIRegKeyE::invalid_subkey_name, e.Reason());
+        EXPECT_STREQ("Invalid subkey name for the given parent key", e.Explanation());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DIRegKeyMissingTest,
+                         testing::Values(&DIRegKey::CompanyKey, &DIRegKey::ProductKey,
+                                         &DIRegKey::AppKey));
+
+} // namespace
