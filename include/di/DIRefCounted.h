@@ -49,7 +49,7 @@ public:
             return;
         }
         DIRefCountedData<T>* const data = data_;
-        T old;
+        T old = T();
         releaser oldRelease = nullptr;
         {
             DICriticalSection valueHold(data->valueLock_);

@@ -192,8 +192,8 @@ protected:
     explicit DIRegKey(HKEY root);
     /// The key held; null when there is none.
     HKEY Key() const;
-    /// Installs key (which this object will never close); the error state
-    /// is left as it is.
+    /// Installs key, which the library will never close; a key it opened
+    /// that only this object held is closed. The error state is left as it is.
     void Key(HKEY const key);
 
 private:

@@ -101,6 +101,9 @@ DIRegKey& DIRegKey::operator=(const DIRegKey& other) {
 }
 
 int DIRegKey::Open(HKEY parent, const RWCString& subkey, int access) {
+    // parent may be the very key let go of here: it stays open until the
+    // new key is.
+    const DIRefCounted<HKEY> previous(*ref_);
     Close();
     OpenRegistryKey(parent, subkey, access);
     return ErrorState() == 0 ? 1 : 0;
@@ -112,6 +115,7 @@ DIRegKey DIRegKey::Open(const RWCString& subkey, int access) const {
 
 int DIRegKey::Create(HKEY parent, const RWCString& subkey, int access, const RWCString& class_name,
                      SECURITY_ATTRIBUTES* security) {
+    const DIRefCounted<HKEY> previous(*ref_); // as in Open
     Close();
     CreateRegistryKey(parent, subkey, class_name, access, security);
     return ErrorState() == 0 ? 1 : 0;

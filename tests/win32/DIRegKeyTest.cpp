@@ -208,6 +208,14 @@ TEST_F(DIRegKeyTest, OpeningAndLettingGoManyTimesDoesNotGrowTheHandles) {
     }
 }
 
+TEST_F(DIRegKeyTest, ReopeningBelowTheKeyLetGoOf) {
+    MakeSubkey("sub");
+    KeyAccess key{Key()};
+    EXPECT_EQ(1, key.Open(key.Key(), "sub", KEY_ALL_ACCESS)); // the only copy of its parent
+    EXPECT_EQ(1, key.Create(key.Key(), "made", KEY_ALL_ACCESS, "", nullptr));
+    EXPECT_TRUE(HasSubkey("sub\\made"));
+}
+
 TEST_F(DIRegKeyTest, InstalledHandlesAndRootsAreNeverClosed) {
     HKEY raw = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, Path().c_str(), 0, KEY_READ, &raw));

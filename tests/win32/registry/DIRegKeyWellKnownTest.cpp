@@ -108,6 +108,25 @@ TEST_P(DIRegKeyGuardTest, FirstUseWaitsForAGuardHeldElsewhere) {
 INSTANTIATE_TEST_SUITE_P(ReleasedOrAbandoned, DIRegKeyGuardTest,
                          testing::Values("release", "abandon"));
 
+// Once made, a root is handed out without looking at its guard again.
+TEST(DIRegKeyGuardAfterFirstUseTest, MadeRootIgnoresItsGuard) {
+    const DIRegKey& made = DIRegKey::CurrentUser();
+    const HANDLE guard = CreateMutexA(nullptr, TRUE, "DIRegKeyPredefinedKey2");
+    ASSERT_NE(nullptr, guard);
+    const HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const DIRegKey* again = nullptr;
+    std::thread other([&] {
+        again = &DIRegKey::CurrentUser();
+        SetEvent(returned);
+    });
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(returned, 30000));
+    ReleaseMutex(guard); // lets the thread go should it wait after all
+    other.join();
+    CloseHandle(guard);
+    CloseHandle(returned);
+    EXPECT_EQ(&made, again);
+}
+
 TEST(DIRegKeyCLSIDTest, OpensForReadingOnly) {
     DIRegKey clsid = DIRegKey::CLSIDKey();
     EXPECT_EQ(0, clsid.ErrorState());
