@@ -102,11 +102,13 @@ int FirstUse(char** argv) {
     DIEvent go(argv[3], DIEvent::synchronize, DIEvent::no_inherit);
     std::vector<Seen> seen(threads);
     std::atomic<int> waiting{0};
+    DIEvent allWaiting(nullptr, DIEvent::manual_reset, DIEvent::initially_reset, nullptr);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             DIEvent mine(go);
-            ++waiting;
+            if (++waiting == threads)
+                allWaiting.Set();
             if (!mine.Wait(kGuard)) {
                 seen[t].failed = 1;
                 return;
@@ -135,8 +137,8 @@ int FirstUse(char** argv) {
         });
     }
     // Every thread is about to wait: let the test start the race.
-    while (waiting.load() < threads)
-        Sleep(1);
+    if (!allWaiting.Wait(kGuard))
+        return 29;
     SetNamed(argv[2]);
     for (std::thread& worker : workers)
         worker.join();
