@@ -47,6 +47,7 @@ public:
     /// exactly these arguments. Argument 0 is a program name, which Windows
     /// reads without escapes: it is quoted when empty or holding blanks, and
     /// one holding a double quote throws DICommandLineE (invalid_command_line).
+    /// So does any argument holding a NUL, which no command line can carry.
     RWCString QuotedCommandLine() const;
 
 private:

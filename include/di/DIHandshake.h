@@ -3,7 +3,9 @@
 // event and waits for the second; the waiter's Wait waits for the first and
 // then sets the second. Each side also waits on the partner's process, so a
 // wait ends early when the partner ends. A signal set before the waiter
-// waits stays pending until it does. Both parties name the same two events
+// waits stays pending until it does, and a signal or an acknowledgement
+// given just before the partner ended is still taken, not reported as
+// process_ended. Both parties name the same two events
 // in the same order, each naming the other's process.
 //
 // Failures are thrown as an exception_reason value (catch it by value);

@@ -162,6 +162,11 @@ RWCString DICommandLine::QuotedCommandLine() const {
     RWCString line;
     for (unsigned i = 0; i < arguments_.entries(); ++i) {
         const RWCString& argument = arguments_(i);
+        // A command line is a C string: a NUL would end it there, and the
+        // child would silently read fewer arguments.
+        if (argument.first('\0') != RW_NPOS)
+            throw DICommandLineE(DICommandLineE::invalid_command_line, __FILE__, __LINE__,
+                                 "An argument cannot contain a NUL character");
         if (i == 0) {
             // The program name ends at the next quote, with no escapes.
             if (argument.first('"') != RW_NPOS)

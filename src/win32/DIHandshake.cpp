@@ -79,6 +79,10 @@ void DIHandshake::OpenEventA(DIEvent& event, const char* name, DIEvent::access a
 void DIHandshake::DoWait(unsigned long timeout) {
     switch (WaitForMultipleObjects(2, waitPair_, FALSE, timeout)) {
     case WAIT_OBJECT_0:
+        // With both set the system names the process, the lower index: an
+        // answer the partner gave before it ended still counts, and is taken.
+        if (WaitForSingleObject(waitPair_[1], 0) == WAIT_OBJECT_0)
+            return;
         throw process_ended;
     case WAIT_OBJECT_0 + 1:
         return;

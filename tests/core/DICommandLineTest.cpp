@@ -132,14 +132,27 @@ TEST(DICommandLineTest, QuotedCommandLineEscapesOnlyWhatNeedsIt) {
     }
 }
 
-TEST(DICommandLineTest, QuotedCommandLineRefusesAQuoteInTheProgramName) {
-    DICommandLine line("");
-    line.AppendArgument("a\"b");
-    try {
-        line.QuotedCommandLine();
-        FAIL() << "no exception";
-    } catch (const DICommandLineE& e) {
-        EXPECT_EQ(DICommandLineE::invalid_command_line, e.Reason());
+TEST(DICommandLineTest, QuotedCommandLineRefusesWhatNoCommandLineCanCarry) {
+    struct Case {
+        Args arguments;
+        const char* why;
+    } const cases[] = {
+        {{"a\"b"}, "a quote in the program name"},
+        {{std::string("p\0q", 3)}, "a NUL in the program name"},
+        // Written out, the NUL would end the text: the child would see "p a".
+        {{"p", std::string("a\0b", 3), "c"}, "a NUL in an argument"},
+        {{"p", std::string(1, '\0')}, "an argument of one NUL"},
+    };
+    for (const Case& c : cases) {
+        DICommandLine line("");
+        for (const std::string& a : c.arguments)
+            line.AppendArgument(RWCString(a.data(), static_cast<unsigned>(a.size())));
+        try {
+            line.QuotedCommandLine();
+            ADD_FAILURE() << c.why << ": no exception";
+        } catch (const DICommandLineE& e) {
+            EXPECT_EQ(DICommandLineE::invalid_command_line, e.Reason()) << c.why;
+        }
     }
 }
 

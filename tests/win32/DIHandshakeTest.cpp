@@ -110,6 +110,18 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{DIHandshake::waiter, "drop-signaller",
                                  "the signaller ends without signalling"}));
 
+// The partner's signal and its end both reach the waiter's one wait: the
+// signal is taken (and acknowledged), not lost to process_ended.
+TEST_F(DIHandshakeTest, SignalOfAPartnerThatHasEndedIsStillTaken) {
+    PartnerProcess partner("di_sync_partner.exe", "signal-and-end " + Names());
+    DIHandshake handshake(partner.Process(), first_.c_str(), second_.c_str(), DIHandshake::waiter);
+    ASSERT_EQ(0u, partner.Join()); // it signalled and ended
+    EXPECT_EQ(-1, Thrown([&] { handshake.Wait(0); }));
+    EXPECT_EQ(1, Look(second_).IsSet()) << "not acknowledged";
+    // Only that one signal: the next wait meets the ended partner.
+    EXPECT_EQ(DIHandshake::process_ended, Thrown([&] { handshake.Wait(0); }));
+}
+
 TEST_F(DIHandshakeTest, TimedOutSignalStaysPendingForTheWaiter) {
     const std::string go = UniqueName("go");
     DIEvent goEvent(go.c_str(), DIEvent::auto_reset, DIEvent::initially_reset, nullptr);

@@ -16,6 +16,8 @@
 //   pending PID FIRST SECOND GO       wait for GO; join as waiter; the
 //                                     pending signal must be there at once,
 //                                     and only one
+//   signal-and-end PID FIRST SECOND   join as signaller; Signal without
+//                                     waiting for the acknowledgement; end
 #include "di/DIEvent.h"
 #include "di/DIHandshake.h"
 #include "di/DIMutex.h"
@@ -47,6 +49,16 @@ int Run(int argc, char** argv) {
         DIMutex mutex(DIMutex::locked, argv[2], DIMutex::create_only);
         SetNamed(argv[3]);
         return WaitNamed(argv[4]) ? 0 : 11;
+    }
+    if (!std::strcmp(part, "signal-and-end") && argc == 5) {
+        DIHandshake handshake(std::strtoul(argv[2], nullptr, 10), argv[3], argv[4],
+                              DIHandshake::signaller);
+        try {
+            handshake.Signal(0);
+        } catch (DIHandshake::exception_reason r) {
+            return r == DIHandshake::timed_out ? 0 : 17;
+        }
+        return 18; // nobody could have acknowledged yet
     }
     if (argc < 6)
         return 12;
