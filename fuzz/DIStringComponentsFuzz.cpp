@@ -138,14 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             }
-            // Known fault, left to the owner of DIStringComponents: a replace
-            // of a component whose copy is shorter than the component (its
-            // range lengthened after Value) moves the later copies by the
-            // component's change of length instead of the copy's, so their
-            // offsets go wrong or wrap and Value reads outside the cache.
-            if (action == DIStringComponents::replace && m.copies.count(i) &&
-                m.copies[i].size() < m.length[i])
-                break;
             sc.Modify(i, static_cast<DIStringComponents::modify_action>(action), bytes.data(),
                       static_cast<unsigned>(bytes.size()));
             const unsigned s = m.start[i], len = m.length[i];

@@ -212,26 +212,30 @@ void DIStringComponents::Modify(unsigned index, modify_action action, const char
     text_.replace(at, removed, inserted.data(), inserted.length());
 
     const unsigned copy = OffsetColumn()[index];
+    unsigned copyDelta = 0; // how much the copy grows (modular: a shrink subtracts)
     if (copy != kNone) {
         // The copy may be shorter than the component when its range was
-        // set past the end of the text: clamp to what the copy holds.
+        // set past the end of the text: clamp to what the copy holds. The
+        // copies after it then move by what this copy changed, which differs
+        // from the component's change exactly in that case.
         const unsigned held = CopyLength(copy);
         const unsigned copyRemoved = removed < held ? removed : held;
         cache_.replace(copy + (copyAt < held ? copyAt : held), copyRemoved, inserted.data(),
                        inserted.length());
+        copyDelta = inserted.length() - copyRemoved;
     }
 
-    if (newLength == oldLength)
-        return;
-    LengthColumn()[index] = newLength;
-    const unsigned delta = newLength - oldLength; // modular: a shrink subtracts
-    for (unsigned i = index + 1; i < count_; ++i)
-        if (StartColumn()[i] != kNone)
-            StartColumn()[i] += delta;
-    if (copy != kNone)
+    if (newLength != oldLength) {
+        LengthColumn()[index] = newLength;
+        const unsigned delta = newLength - oldLength; // modular: a shrink subtracts
+        for (unsigned i = index + 1; i < count_; ++i)
+            if (StartColumn()[i] != kNone)
+                StartColumn()[i] += delta;
+    }
+    if (copyDelta != 0)
         for (unsigned i = 0; i < count_; ++i)
             if (OffsetColumn()[i] != kNone && OffsetColumn()[i] > copy)
-                OffsetColumn()[i] += delta;
+                OffsetColumn()[i] += copyDelta;
 }
 
 void DIStringComponents::Modify(unsigned index, modify_action action, const RWCString& text) {

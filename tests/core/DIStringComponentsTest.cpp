@@ -151,6 +151,24 @@ TEST(DIStringComponentsTest, RangeSetPastTheTextGivesOnlyWhatExists) {
     EXPECT_THROW(t.Validate(), DIE);
 }
 
+// A copy shorter than its component (the range grew after Value) changes by
+// less than the component when it is edited: the copies after it move by
+// the copy's own change, so they stay readable.
+TEST(DIStringComponentsTest, EditOfACopyShorterThanItsComponentKeepsLaterCopies) {
+    DIStringComponents s(RWCString("abcdefgh"), 2);
+    s.Set(0, 0, 0);
+    s.Set(1, 6, 2);
+    EXPECT_STREQ("", s.Value(0));
+    EXPECT_STREQ("gh", s.Value(1));
+    s.Length(0, 5); // the copy of component 0 stays empty
+    s.Replace(0, "", 0);
+    EXPECT_STREQ("gh", s.Value(1));
+    EXPECT_STREQ("", s.Value(0));
+    s.Replace(0, "XY", 2);
+    EXPECT_STREQ("XY", s.Value(0));
+    EXPECT_STREQ("gh", s.Value(1));
+}
+
 struct ValidateCase {
     const char* what;
     const char* text;
