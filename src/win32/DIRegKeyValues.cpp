@@ -59,6 +59,10 @@ int DIRegKey::Read(const RWCString& name, RWCString& value, unsigned long& type)
     size = capacity;
     if (!Read(name, buffer.get(), size, type, any_size))
         return 0;
+    // The value may have been rewritten with another type between the two
+    // reads.
+    if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ)
+        return 0;
 
     if (size > 0) {
         if (type == REG_MULTI_SZ) {

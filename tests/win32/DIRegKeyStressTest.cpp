@@ -64,6 +64,7 @@ struct Rewrite {
     const char* what;
     bool list;       // REG_MULTI_SZ items, else REG_SZ text
     unsigned longer; // characters of the long form (the short one has 1)
+    bool retype;     // the short form is a REG_DWORD instead: the type changes too
 };
 
 class DIRegKeyRewriteTest : public ditest::RegistryTest,
@@ -76,9 +77,11 @@ TEST_P(DIRegKeyRewriteTest, ReadGivesAWholeValueOrACleanZero) {
     auto bytes = [&](const std::string& text) {
         return c.list ? text + '\0' + text + '\0' + '\0' : text + '\0';
     };
-    const std::string forms[2] = {bytes(longForm), bytes(shortForm)};
     const DWORD type = c.list ? REG_MULTI_SZ : REG_SZ;
-    PutRaw("v", type, forms[1]);
+    const std::string forms[2] = {bytes(longForm),
+                                  c.retype ? std::string(4, '\x7f') : bytes(shortForm)};
+    const DWORD types[2] = {type, c.retype ? DWORD(REG_DWORD) : type};
+    PutRaw("v", types[1], forms[1]);
 
     const int readers = 3, reads = 1500;
     std::atomic<int> done{0};
@@ -88,7 +91,7 @@ TEST_P(DIRegKeyRewriteTest, ReadGivesAWholeValueOrACleanZero) {
         RegOpenKeyExA(HKEY_CURRENT_USER, Path().c_str(), 0, KEY_SET_VALUE, &raw);
         for (unsigned i = 0; done.load() < readers; ++i) {
             const std::string& form = forms[i % 2];
-            RegSetValueExA(raw, "v", 0, type, reinterpret_cast<const BYTE*>(form.data()),
+            RegSetValueExA(raw, "v", 0, types[i % 2], reinterpret_cast<const BYTE*>(form.data()),
                            static_cast<DWORD>(form.size()));
         }
         RegCloseKey(raw);
@@ -118,10 +121,10 @@ TEST_P(DIRegKeyRewriteTest, ReadGivesAWholeValueOrACleanZero) {
                 const std::string asRead[2] = {c.list ? longForm + '|' + longForm + '|' : longForm,
                                                c.list ? shortForm + '|' + shortForm + '|'
                                                       : shortForm};
-                if (result == 1 && (got == asRead[0] || got == asRead[1]))
+                if (result == 1 && (got == asRead[0] || (!c.retype && got == asRead[1])))
                     ++whole[r];
-                else if (result == 0 && key.ErrorState() == 1 && got == untouched)
-                    ++clean[r]; // the value grew between the size and the data
+                else if (result == 0 && (c.retype || key.ErrorState() == 1) && got == untouched)
+                    ++clean[r]; // the value grew, or stopped being text, between the reads
                 else if (!broken[r]++)
                     example[r] = std::to_string(result) + ", state " +
                                  std::to_string(key.ErrorState()) + ", " +
@@ -140,8 +143,10 @@ TEST_P(DIRegKeyRewriteTest, ReadGivesAWholeValueOrACleanZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, DIRegKeyRewriteTest,
-                         testing::Values(Rewrite{"text", false, 2000},
-                                         Rewrite{"text of a few characters", false, 5},
-                                         Rewrite{"list", true, 2000}));
+                         testing::Values(Rewrite{"text", false, 2000, false},
+                                         Rewrite{"text of a few characters", false, 5, false},
+                                         Rewrite{"list", true, 2000, false},
+                                         Rewrite{"text that turns into a number", false, 3, true},
+                                         Rewrite{"list that turns into a number", true, 3, true}));
 
 } // namespace
