@@ -3,6 +3,9 @@
 #include "di/DIE.h"
 #include "di/RWCRegexp.h"
 
+#include <string_view>
+#include <unordered_map>
+
 // Built when the library loads, in this order, and destroyed in reverse.
 const RWCString DIVariableVector::s_reDefaultEndDelimeter("}");
 const RWCString DIVariableVector::s_reDefaultStartDelimeter("\\${");
@@ -95,39 +98,62 @@ RWCString DIVariableVector::Substitute(const RWCString& text, const RWCString& s
     const RWCRegexp startDelimiter(start);
     const RWCRegexp endDelimiter(end);
 
+    // The names, each to the first variable that bears it, as Index finds
+    // it; built at the first reference and only for this call, since a
+    // variable's name may be changed through Name() at any time between calls.
+    std::unordered_map<std::string_view, unsigned> byName;
+    bool indexed = false;
+    const auto find = [&](std::string_view wanted) -> const DIVariable* {
+        if (!indexed) {
+            byName.reserve(variables_.entries());
+            for (unsigned i = 0; i < variables_.entries(); ++i) {
+                const RWCString& own = variables_(i).Name();
+                byName.emplace(std::string_view(own.data(), own.length()), i);
+            }
+            indexed = true;
+        }
+        const auto found = byName.find(wanted);
+        return found == byName.end() ? nullptr : &variables_(found->second);
+    };
+
+    const char* const t = text.data();
+    const unsigned n = text.length();
     RWCString result;
-    RWCString value;
+    result.reserve(n);
     unsigned p = 0;
-    while (p <= text.length()) {
+    while (p <= n) {
         unsigned m = 0;
-        const unsigned q = reference.index(text, &m, p);
+        const unsigned q = reference.index(t, n, &m, p);
         if (q == RW_NPOS)
             break;
         if (m == 0) {
             // An empty match names nothing: keep the character there and
             // search on from the next one, so the pass always ends.
-            const unsigned upTo = q < text.length() ? q + 1 : q;
-            result.append(text.data() + p, upTo - p);
+            const unsigned upTo = q < n ? q + 1 : q;
+            result.append(t + p, upTo - p);
             p = q + 1;
             continue;
         }
         // The name lies between the start delimiter's first match in the
-        // reference and the end delimiter's first match after it.
-        const RWCString ref(text.data() + q, m);
+        // reference (read as a text of its own) and the end delimiter's
+        // first match after it.
+        const char* const ref = t + q;
         unsigned k = 0;
         unsigned e = RW_NPOS;
-        const unsigned s = startDelimiter.index(ref, &k, 0);
+        const unsigned s = startDelimiter.index(ref, m, &k, 0);
         if (s != RW_NPOS)
-            e = endDelimiter.index(ref, nullptr, s + k);
-        if (e != RW_NPOS && Value(RWCString(ref.data() + s + k, e - (s + k)), value)) {
-            result.append(text.data() + p, q - p);
-            result.append(value);
+            e = endDelimiter.index(ref, m, nullptr, s + k);
+        const DIVariable* variable =
+            e != RW_NPOS ? find(std::string_view(ref + s + k, e - (s + k))) : nullptr;
+        if (variable) {
+            result.append(t + p, q - p);
+            result.append(variable->Value());
         } else {
-            result.append(text.data() + p, q + m - p);
+            result.append(t + p, q + m - p);
         }
         p = q + m;
     }
-    if (p < text.length())
-        result.append(text.data() + p, text.length() - p);
+    if (p < n)
+        result.append(t + p, n - p);
     return result;
 }
