@@ -422,7 +422,8 @@ Translated randomPattern(Random& r, unsigned fillers) {
     return out;
 }
 
-void compareWithStdRegex(std::uint32_t seed, int patterns, unsigned fillers) {
+void compareWithStdRegex(std::uint32_t seed, int patterns, unsigned fillers,
+                         unsigned maxText = 10) {
     Random r(seed);
     const char alphabet[] = {'a', 'a', 'b', 'b', 'c', '-', '$', '\0'};
     for (int i = 0; i < patterns; ++i) {
@@ -432,7 +433,7 @@ void compareWithStdRegex(std::uint32_t seed, int patterns, unsigned fillers) {
         const std::regex expected(p.ecma, std::regex::ECMAScript);
         for (int j = 0; j < 6; ++j) {
             std::string text;
-            const unsigned n = r.below(11);
+            const unsigned n = r.below(maxText + 1);
             for (unsigned k = 0; k < n; ++k)
                 text += alphabet[r.below(sizeof alphabet)];
             const unsigned start = j < 3 ? 0 : r.below(n + 2);
@@ -460,6 +461,11 @@ TEST(RWCRegexp, AgreesWithStdRegexOnRandomPatterns) {
 
 TEST(RWCRegexp, AgreesWithStdRegexOnLongRandomPatterns) {
     compareWithStdRegex(777, 300, 66);
+}
+
+// Texts long enough for the scans that look at many positions at once.
+TEST(RWCRegexp, AgreesWithStdRegexOnLongTexts) {
+    compareWithStdRegex(2026, 1500, 0, 100);
 }
 
 } // namespace
