@@ -3,8 +3,9 @@
 #include "di/DIE.h"
 #include "di/RWCRegexp.h"
 
-#include <string_view>
-#include <unordered_map>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 // Built when the library loads, in this order, and destroyed in reverse.
 const RWCString DIVariableVector::s_reDefaultEndDelimeter("}");
@@ -15,6 +16,68 @@ namespace {
 
 // Storage starts with room for this many variables and grows by as many.
 const unsigned kGrowth = 64;
+
+std::uint32_t HashOf(const char* text, std::size_t n) {
+    std::uint32_t h = 2166136261u; // FNV-1a
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    return h;
+}
+
+// The variables' names, each to the first variable that bears it, as Index
+// finds it: an open-addressed table built on first use and kept for one
+// Substitute call only, since a name may change through Name() between calls.
+class NameTable {
+public:
+    explicit NameTable(const RWTValOrderedVector<DIVariable>& variables) : variables_(variables) {}
+
+    const DIVariable* Find(const char* name, std::size_t n) {
+        if (slots_.empty())
+            Build();
+        const std::uint32_t h = HashOf(name, n);
+        for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.position == 0)
+                return nullptr;
+            const DIVariable& v = variables_(slot.position - 1);
+            if (slot.hash == h && Equal(v.Name(), name, n))
+                return &v;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash;
+        unsigned position; // 1 + the variable's position; 0: empty
+    };
+
+    static bool Equal(const RWCString& own, const char* name, std::size_t n) {
+        return own.length() == n && std::memcmp(own.data(), name, n) == 0;
+    }
+
+    void Build() {
+        std::size_t size = 8;
+        while (size < 2 * static_cast<std::size_t>(variables_.entries()))
+            size *= 2;
+        slots_.assign(size, Slot{0, 0});
+        mask_ = size - 1;
+        for (unsigned i = 0; i < variables_.entries(); ++i) {
+            const RWCString& own = variables_(i).Name();
+            const std::uint32_t h = HashOf(own.data(), own.length());
+            std::size_t at = h & mask_;
+            while (slots_[at].position != 0 &&
+                   !(slots_[at].hash == h &&
+                     variables_(slots_[at].position - 1).Name() == own)) // a later equal name
+                at = (at + 1) & mask_;
+            if (slots_[at].position == 0)
+                slots_[at] = Slot{h, i + 1};
+        }
+    }
+
+    const RWTValOrderedVector<DIVariable>& variables_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
 
 } // namespace
 
@@ -98,28 +161,13 @@ RWCString DIVariableVector::Substitute(const RWCString& text, const RWCString& s
     const RWCRegexp startDelimiter(start);
     const RWCRegexp endDelimiter(end);
 
-    // The names, each to the first variable that bears it, as Index finds
-    // it; built at the first reference and only for this call, since a
-    // variable's name may be changed through Name() at any time between calls.
-    std::unordered_map<std::string_view, unsigned> byName;
-    bool indexed = false;
-    const auto find = [&](std::string_view wanted) -> const DIVariable* {
-        if (!indexed) {
-            byName.reserve(variables_.entries());
-            for (unsigned i = 0; i < variables_.entries(); ++i) {
-                const RWCString& own = variables_(i).Name();
-                byName.emplace(std::string_view(own.data(), own.length()), i);
-            }
-            indexed = true;
-        }
-        const auto found = byName.find(wanted);
-        return found == byName.end() ? nullptr : &variables_(found->second);
-    };
-
+    NameTable names(variables_);
     const char* const t = text.data();
     const unsigned n = text.length();
     RWCString result;
-    result.reserve(n);
+    // Values are often a little longer than their references; room for half
+    // as much again saves copying a long result when it outgrows the text.
+    result.reserve(n + n / 2);
     unsigned p = 0;
     while (p <= n) {
         unsigned m = 0;
@@ -143,8 +191,7 @@ RWCString DIVariableVector::Substitute(const RWCString& text, const RWCString& s
         const unsigned s = startDelimiter.index(ref, m, &k, 0);
         if (s != RW_NPOS)
             e = endDelimiter.index(ref, m, nullptr, s + k);
-        const DIVariable* variable =
-            e != RW_NPOS ? find(std::string_view(ref + s + k, e - (s + k))) : nullptr;
+        const DIVariable* variable = e != RW_NPOS ? names.Find(ref + s + k, e - (s + k)) : nullptr;
         if (variable) {
             result.append(t + p, q - p);
             result.append(variable->Value());
