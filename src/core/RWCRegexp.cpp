@@ -14,6 +14,8 @@
 //   ...$      one run backwards from the end for the leftmost start;
 //   empty-    the match is at start: one run from there for its end;
 //   matching
+//   plain     a chain of single bytes: a scan for its first byte (or first
+//             two) and a compare;
 //   other     a searching DFA finds whether anything matches and a place r
 //             where no earlier start is still alive; a match from r is the
 //             answer, else a simulation that keeps each start's states
@@ -62,6 +64,18 @@ struct ByteSet {
             w[i] |= o.w[i];
     }
     bool has(unsigned c) const { return ((w[c >> 6] >> (c & 63)) & 1) != 0; }
+    unsigned count() const {
+        unsigned k = 0;
+        for (unsigned c = 0; c < 256; ++c)
+            k += has(c);
+        return k;
+    }
+    unsigned lowest() const {
+        unsigned c = 0;
+        while (c < 255 && !has(c))
+            ++c;
+        return c;
+    }
 };
 
 // Step i of the chain: match a byte of sets[set] as rep says. State i means
@@ -186,6 +200,9 @@ struct RWCRegexp::Program {
     bool secondTbl[256] = {};
     bool pairs = false;
     int secondByte = -1; // the one byte of secondTbl, if it holds only one
+    // The bytes a match must be when the pattern is nothing else (no
+    // repetition, no class of more than one byte, no anchor); else empty.
+    std::string plain;
 
     // The 64-bit engine, for chains of at most kMaxSmallSteps steps.
     bool small = false;
@@ -203,6 +220,7 @@ struct RWCRegexp::Program {
 private:
     unsigned skip(const unsigned char* t, unsigned p, unsigned n) const;
     unsigned skipToPair(const unsigned char* t, unsigned p, unsigned n) const;
+    unsigned findPlain(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
     // Past the bytes from p on that keep a tabulated run in state s. Runs
     // of one state are common ([^:/]* over a host name) and this loop has
     // no dependency from one byte to the next, unlike the general one.
@@ -393,6 +411,17 @@ void RWCRegexp::Program::compile() {
     }
     if (count != 1)
         firstByte = -1;
+
+    // A chain of single bytes, neither anchored, is searched as plain text.
+    if (!anchorBegin && !anchorEnd) {
+        for (const Step& st : steps) {
+            if (st.rep != Rep::One || sets[st.set].count() != 1) {
+                plain.clear();
+                break;
+            }
+            plain.push_back(static_cast<char>(sets[st.set].lowest()));
+        }
+    }
 
     if (steps.size() <= kMaxSmallSteps)
         prepareSmall();
@@ -746,10 +775,28 @@ unsigned RWCRegexp::Program::findLarge(const unsigned char* t, unsigned n, unsig
     return bestStart;
 }
 
+// The first occurrence of plain at or after start: its only match there
+// is the whole of it, so no automaton need run. skip has checked its first
+// byte, and its second too where pairs is set.
+unsigned RWCRegexp::Program::findPlain(const unsigned char* t, unsigned n, unsigned start,
+                                       unsigned& len) const {
+    const unsigned m = static_cast<unsigned>(plain.size());
+    const unsigned known = pairs ? 2 : 1;
+    for (unsigned p = start; (p = skip(t, p, n)) < n && n - p >= m; ++p) {
+        if (m == known || std::memcmp(t + p + known, plain.data() + known, m - known) == 0) {
+            len = m;
+            return p;
+        }
+    }
+    return RW_NPOS;
+}
+
 unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned start,
                                   unsigned& len) const {
     if (anchorBegin && start != 0)
         return RW_NPOS;
+    if (!plain.empty())
+        return findPlain(t, n, start, len);
     if (!small)
         return findLarge(t, n, start, len);
     if (anchorBegin) {

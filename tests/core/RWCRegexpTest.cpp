@@ -468,4 +468,26 @@ TEST(RWCRegexp, AgreesWithStdRegexOnLongTexts) {
     compareWithStdRegex(2026, 1500, 0, 100);
 }
 
+// A pattern of plain bytes is found where std::string::find finds it, on
+// texts of two letters where partial and overlapping occurrences abound.
+TEST(RWCRegexp, PlainPatternsAreFoundWhereFindFindsThem) {
+    Random r(99);
+    for (int i = 0; i < 3000; ++i) {
+        std::string pattern(1 + r.below(5), 'a'), text(r.below(101), 'a');
+        for (char& c : pattern)
+            c = "ab"[r.below(2)];
+        for (char& c : text)
+            c = "ab"[r.below(2)];
+        const unsigned start = r.below(static_cast<unsigned>(text.size()) + 2);
+        const std::string::size_type want =
+            start > text.size() ? std::string::npos : text.find(pattern, start);
+        unsigned len = 0;
+        const unsigned pos = RWCRegexp(pattern.c_str()).index(bytes(text), &len, start);
+        ASSERT_EQ(want == std::string::npos ? RW_NPOS : static_cast<unsigned>(want), pos)
+            << pattern << " in " << text << " from " << start;
+        ASSERT_EQ(want == std::string::npos ? 0u : pattern.size(), len)
+            << pattern << " in " << text;
+    }
+}
+
 } // namespace
