@@ -17,11 +17,22 @@ namespace {
 // Storage starts with room for this many variables and grows by as many.
 const unsigned kGrowth = 64;
 
+// Eight bytes at a time: a name costs a multiplication or two, not one a byte.
 std::uint32_t HashOf(const char* text, std::size_t n) {
-    std::uint32_t h = 2166136261u; // FNV-1a
-    for (std::size_t i = 0; i < n; ++i)
-        h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-    return h;
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = n * k;
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        h = (h ^ w) * k;
+        h ^= h >> 29;
+    }
+    std::uint64_t w = 0;
+    for (; i < n; ++i)
+        w = (w << 8) | static_cast<unsigned char>(text[i]);
+    h = (h ^ w) * k;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 // The variables' names, each to the first variable that bears it, as Index
