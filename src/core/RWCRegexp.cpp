@@ -200,9 +200,6 @@ struct RWCRegexp::Program {
     bool secondTbl[256] = {};
     bool pairs = false;
     int secondByte = -1; // the one byte of secondTbl, if it holds only one
-    // The bytes a match must be when the pattern is nothing else (no
-    // repetition, no class of more than one byte, no anchor); else empty.
-    std::string plain;
 
     // The 64-bit engine, for chains of at most kMaxSmallSteps steps.
     bool small = false;
@@ -210,6 +207,10 @@ struct RWCRegexp::Program {
     unsigned char cls[256] = {}; // byte -> class of bytes no step tells apart
     unsigned classes = 0;
     Dfa fwdDfa, revDfa, searchDfa;
+
+    // The bytes a match must be when the pattern is nothing else (no
+    // repetition, no class of more than one byte, no anchor); else empty.
+    std::string plain;
 
     explicit Program(RWCString text) : pattern(std::move(text)) { compile(); }
 
@@ -795,10 +796,8 @@ unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned s
                                   unsigned& len) const {
     if (anchorBegin && start != 0)
         return RW_NPOS;
-    if (!plain.empty())
-        return findPlain(t, n, start, len);
     if (!small)
-        return findLarge(t, n, start, len);
+        return plain.empty() ? findLarge(t, n, start, len) : findPlain(t, n, start, len);
     if (anchorBegin) {
         const unsigned end = longest(t, n, 0);
         if (end == RW_NPOS || (anchorEnd && end != n))
@@ -813,6 +812,8 @@ unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned s
         len = n - s;
         return s;
     }
+    if (!plain.empty())
+        return findPlain(t, n, start, len);
     if (emptyMatch) {
         len = longest(t, n, start) - start;
         return start;
