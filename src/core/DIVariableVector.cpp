@@ -3,6 +3,10 @@
 #include "di/DIE.h"
 #include "di/RWCRegexp.h"
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 // Built when the library loads, in this order, and destroyed in reverse.
 const RWCString DIVariableVector::s_reDefaultEndDelimeter("}");
 const RWCString DIVariableVector::s_reDefaultStartDelimeter("\\${");
@@ -12,6 +16,79 @@ namespace {
 
 // Storage starts with room for this many variables and grows by as many.
 const unsigned kGrowth = 64;
+
+// Eight bytes at a time: a name costs a multiplication or two, not one a byte.
+std::uint32_t HashOf(const char* text, std::size_t n) {
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = n * k;
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        h = (h ^ w) * k;
+        h ^= h >> 29;
+    }
+    std::uint64_t w = 0;
+    for (; i < n; ++i)
+        w = (w << 8) | static_cast<unsigned char>(text[i]);
+    h = (h ^ w) * k;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// The variables' names, each to the first variable that bears it, as Index
+// finds it: an open-addressed table built on first use and kept for one
+// Substitute call only, since a name may change through Name() between calls.
+class NameTable {
+public:
+    explicit NameTable(const RWTValOrderedVector<DIVariable>& variables) : variables_(variables) {}
+
+    const DIVariable* Find(const char* name, std::size_t n) {
+        if (slots_.empty())
+            Build();
+        const std::uint32_t h = HashOf(name, n);
+        for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.position == 0)
+                return nullptr;
+            const DIVariable& v = variables_(slot.position - 1);
+            if (slot.hash == h && Equal(v.Name(), name, n))
+                return &v;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash;
+        unsigned position; // 1 + the variable's position; 0: empty
+    };
+
+    static bool Equal(const RWCString& own, const char* name, std::size_t n) {
+        return own.length() == n && std::memcmp(own.data(), name, n) == 0;
+    }
+
+    void Build() {
+        std::size_t size = 8;
+        while (size < 2 * static_cast<std::size_t>(variables_.entries()))
+            size *= 2;
+        slots_.assign(size, Slot{0, 0});
+        mask_ = size - 1;
+        for (unsigned i = 0; i < variables_.entries(); ++i) {
+            const RWCString& own = variables_(i).Name();
+            const std::uint32_t h = HashOf(own.data(), own.length());
+            std::size_t at = h & mask_;
+            while (slots_[at].position != 0 &&
+                   !(slots_[at].hash == h &&
+                     variables_(slots_[at].position - 1).Name() == own)) // a later equal name
+                at = (at + 1) & mask_;
+            if (slots_[at].position == 0)
+                slots_[at] = Slot{h, i + 1};
+        }
+    }
+
+    const RWTValOrderedVector<DIVariable>& variables_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
 
 } // namespace
 
@@ -95,39 +172,46 @@ RWCString DIVariableVector::Substitute(const RWCString& text, const RWCString& s
     const RWCRegexp startDelimiter(start);
     const RWCRegexp endDelimiter(end);
 
+    NameTable names(variables_);
+    const char* const t = text.data();
+    const unsigned n = text.length();
     RWCString result;
-    RWCString value;
+    // Values are often a little longer than their references; room for half
+    // as much again saves copying a long result when it outgrows the text.
+    result.reserve(n + n / 2);
     unsigned p = 0;
-    while (p <= text.length()) {
+    while (p <= n) {
         unsigned m = 0;
-        const unsigned q = reference.index(text, &m, p);
+        const unsigned q = reference.index(t, n, &m, p);
         if (q == RW_NPOS)
             break;
         if (m == 0) {
             // An empty match names nothing: keep the character there and
             // search on from the next one, so the pass always ends.
-            const unsigned upTo = q < text.length() ? q + 1 : q;
-            result.append(text.data() + p, upTo - p);
+            const unsigned upTo = q < n ? q + 1 : q;
+            result.append(t + p, upTo - p);
             p = q + 1;
             continue;
         }
         // The name lies between the start delimiter's first match in the
-        // reference and the end delimiter's first match after it.
-        const RWCString ref(text.data() + q, m);
+        // reference (read as a text of its own) and the end delimiter's
+        // first match after it.
+        const char* const ref = t + q;
         unsigned k = 0;
         unsigned e = RW_NPOS;
-        const unsigned s = startDelimiter.index(ref, &k, 0);
+        const unsigned s = startDelimiter.index(ref, m, &k, 0);
         if (s != RW_NPOS)
-            e = endDelimiter.index(ref, nullptr, s + k);
-        if (e != RW_NPOS && Value(RWCString(ref.data() + s + k, e - (s + k)), value)) {
-            result.append(text.data() + p, q - p);
-            result.append(value);
+            e = endDelimiter.index(ref, m, nullptr, s + k);
+        const DIVariable* variable = e != RW_NPOS ? names.Find(ref + s + k, e - (s + k)) : nullptr;
+        if (variable) {
+            result.append(t + p, q - p);
+            result.append(variable->Value());
         } else {
-            result.append(text.data() + p, q + m - p);
+            result.append(t + p, q + m - p);
         }
         p = q + m;
     }
-    if (p < text.length())
-        result.append(text.data() + p, text.length() - p);
+    if (p < n)
+        result.append(t + p, n - p);
     return result;
 }

@@ -14,6 +14,8 @@
 //   ...$      one run backwards from the end for the leftmost start;
 //   empty-    the match is at start: one run from there for its end;
 //   matching
+//   plain     a chain of single bytes: a scan for its first byte (or first
+//             two) and a compare;
 //   other     a searching DFA finds whether anything matches and a place r
 //             where no earlier start is still alive; a match from r is the
 //             answer, else a simulation that keeps each start's states
@@ -28,6 +30,9 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -59,6 +64,18 @@ struct ByteSet {
             w[i] |= o.w[i];
     }
     bool has(unsigned c) const { return ((w[c >> 6] >> (c & 63)) & 1) != 0; }
+    unsigned count() const {
+        unsigned k = 0;
+        for (unsigned c = 0; c < 256; ++c)
+            k += has(c);
+        return k;
+    }
+    unsigned lowest() const {
+        unsigned c = 0;
+        while (c < 255 && !has(c))
+            ++c;
+        return c;
+    }
 };
 
 // Step i of the chain: match a byte of sets[set] as rep says. State i means
@@ -178,6 +195,11 @@ struct RWCRegexp::Program {
     // that byte when there is exactly one, for memchr.
     bool firstTbl[256] = {};
     int firstByte = -1;
+    // With that one byte, the bytes that can come second in a match; used
+    // when the first byte alone is no match (pairs is then set).
+    bool secondTbl[256] = {};
+    bool pairs = false;
+    int secondByte = -1; // the one byte of secondTbl, if it holds only one
 
     // The 64-bit engine, for chains of at most kMaxSmallSteps steps.
     bool small = false;
@@ -185,6 +207,10 @@ struct RWCRegexp::Program {
     unsigned char cls[256] = {}; // byte -> class of bytes no step tells apart
     unsigned classes = 0;
     Dfa fwdDfa, revDfa, searchDfa;
+
+    // The bytes a match must be when the pattern is nothing else (no
+    // repetition, no class of more than one byte, no anchor); else empty.
+    std::string plain;
 
     explicit Program(RWCString text) : pattern(std::move(text)) { compile(); }
 
@@ -194,6 +220,8 @@ struct RWCRegexp::Program {
 
 private:
     unsigned skip(const unsigned char* t, unsigned p, unsigned n) const;
+    unsigned skipToPair(const unsigned char* t, unsigned p, unsigned n) const;
+    unsigned findPlain(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
     // Past the bytes from p on that keep a tabulated run in state s. Runs
     // of one state are common ([^:/]* over a host name) and this loop has
     // no dependency from one byte to the next, unlike the general one.
@@ -385,6 +413,17 @@ void RWCRegexp::Program::compile() {
     if (count != 1)
         firstByte = -1;
 
+    // A chain of single bytes, neither anchored, is searched as plain text.
+    if (!anchorBegin && !anchorEnd) {
+        for (const Step& st : steps) {
+            if (st.rep != Rep::One || sets[st.set].count() != 1) {
+                plain.clear();
+                break;
+            }
+            plain.push_back(static_cast<char>(sets[st.set].lowest()));
+        }
+    }
+
     if (steps.size() <= kMaxSmallSteps)
         prepareSmall();
 }
@@ -392,6 +431,25 @@ void RWCRegexp::Program::compile() {
 void RWCRegexp::Program::prepareSmall() {
     small = true;
     fwd.build(steps, sets, false);
+
+    // A text like "$" followed by anything but "{" then costs one table
+    // look-up, not a run of the searching automaton.
+    if (firstByte >= 0) {
+        const std::uint64_t after = fwd.next(fwd.init, static_cast<unsigned char>(firstByte));
+        if (!(after & fwd.match)) {
+            pairs = true;
+            int count = 0;
+            for (unsigned c = 0; c < 256; ++c) {
+                secondTbl[c] = fwd.next(after, static_cast<unsigned char>(c)) != 0;
+                if (secondTbl[c]) {
+                    ++count;
+                    secondByte = static_cast<int>(c);
+                }
+            }
+            if (count != 1)
+                secondByte = -1;
+        }
+    }
 
     // Bytes that every step treats alike share a class (and a table column).
     unsigned char rep[256];
@@ -424,17 +482,68 @@ void RWCRegexp::Program::prepareSmall() {
     }
 }
 
-// The first position at or after p whose byte can begin a match, or n.
+// The first position at or after p whose byte can begin a match (and, where
+// secondTbl applies, whose next byte can follow it), or n. A thread from a
+// position passed over would die within its first two bytes, so skipping it
+// changes no later state of a search.
 unsigned RWCRegexp::Program::skip(const unsigned char* t, unsigned p, unsigned n) const {
     if (p >= n)
         return n;
+    if (secondByte >= 0)
+        return skipToPair(t, p, n);
     if (firstByte >= 0) {
-        const void* q = std::memchr(t + p, firstByte, n - p);
-        return q ? static_cast<unsigned>(static_cast<const unsigned char*>(q) - t) : n;
+        for (;;) {
+            const void* q = std::memchr(t + p, firstByte, n - p);
+            if (!q)
+                return n;
+            p = static_cast<unsigned>(static_cast<const unsigned char*>(q) - t);
+            if (!pairs || (p + 1 < n && secondTbl[t[p + 1]]))
+                return p;
+            if (++p >= n)
+                return n;
+        }
     }
     while (p < n && !firstTbl[t[p]])
         ++p;
     return p;
+}
+
+// The first position at or after p holding firstByte then secondByte, or n.
+// Sixteen positions at a time: a word whose bytes are zero exactly where both
+// bytes are there, tested for a zero byte, so a text with many first bytes
+// alone ("$ ", "$x") costs no more than one without.
+unsigned RWCRegexp::Program::skipToPair(const unsigned char* t, unsigned p, unsigned n) const {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = ones * 0x80u;
+    const std::uint64_t first = ones * static_cast<unsigned char>(firstByte);
+    const std::uint64_t second = ones * static_cast<unsigned char>(secondByte);
+    const auto pairsIn = [&](unsigned at) {
+        std::uint64_t x, y;
+        std::memcpy(&x, t + at, 8);
+        std::memcpy(&y, t + at + 1, 8);
+        const std::uint64_t z = (x ^ first) | (y ^ second);
+        return (z - ones) & ~z & highs;
+    };
+#if defined(__SSE2__)
+    // Where the target has SSE2 (every x86-64), the same test in vector
+    // registers.
+    const __m128i firsts = _mm_set1_epi8(static_cast<char>(firstByte));
+    const __m128i seconds = _mm_set1_epi8(static_cast<char>(secondByte));
+    const auto pairsIn16 = [&](unsigned at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + 1));
+        return _mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(x, firsts), _mm_cmpeq_epi8(y, seconds)));
+    };
+    while (n - p >= 33 && !(pairsIn16(p) | pairsIn16(p + 16)))
+        p += 32;
+#endif
+    while (n - p >= 17 && !(pairsIn(p) | pairsIn(p + 8)))
+        p += 16;
+    for (; p + 1 < n; ++p)
+        if (t[p] == firstByte && t[p + 1] == secondByte)
+            return p;
+    return n;
 }
 
 // The end of the longest match starting at p, or RW_NPOS.
@@ -667,12 +776,28 @@ unsigned RWCRegexp::Program::findLarge(const unsigned char* t, unsigned n, unsig
     return bestStart;
 }
 
+// The first occurrence of plain at or after start: its only match there
+// is the whole of it, so no automaton need run. skip has checked its first
+// byte, and its second too where pairs is set.
+unsigned RWCRegexp::Program::findPlain(const unsigned char* t, unsigned n, unsigned start,
+                                       unsigned& len) const {
+    const unsigned m = static_cast<unsigned>(plain.size());
+    const unsigned known = pairs ? 2 : 1;
+    for (unsigned p = start; (p = skip(t, p, n)) < n && n - p >= m; ++p) {
+        if (m == known || std::memcmp(t + p + known, plain.data() + known, m - known) == 0) {
+            len = m;
+            return p;
+        }
+    }
+    return RW_NPOS;
+}
+
 unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned start,
                                   unsigned& len) const {
     if (anchorBegin && start != 0)
         return RW_NPOS;
     if (!small)
-        return findLarge(t, n, start, len);
+        return plain.empty() ? findLarge(t, n, start, len) : findPlain(t, n, start, len);
     if (anchorBegin) {
         const unsigned end = longest(t, n, 0);
         if (end == RW_NPOS || (anchorEnd && end != n))
@@ -687,6 +812,8 @@ unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned s
         len = n - s;
         return s;
     }
+    if (!plain.empty())
+        return findPlain(t, n, start, len);
     if (emptyMatch) {
         len = longest(t, n, start) - start;
         return start;

@@ -76,7 +76,8 @@ TEST(DIReplaceLinearTest, DelimitedFormGivesWhatSearchingFromTheStartGives) {
 // matches: one leading "." + separator goes; each match is removed and the
 // search goes on where it began (an empty match moves one character on);
 // then each separator, ".", separator loses its first two characters and
-// the search goes on at the same place.
+// the search goes on at the same place. "^" matches at position 0 of the
+// shortened path only.
 std::string CompressStepByStep(char separator, const std::regex& pattern, std::string path) {
     if (path.size() <= 2) {
         if (path == "." || (path.size() == 2 && path[0] == '.' && path[1] == separator))
@@ -87,7 +88,10 @@ std::string CompressStepByStep(char separator, const std::regex& pattern, std::s
         path.erase(0, 2);
     for (std::string::size_type at = 0; at <= path.size();) {
         std::smatch m;
-        if (!std::regex_search(path.cbegin() + at, path.cend(), m, pattern))
+        const auto flags =
+            at == 0 ? std::regex_constants::match_default
+                    : std::regex_constants::match_not_bol | std::regex_constants::match_prev_avail;
+        if (!std::regex_search(path.cbegin() + at, path.cend(), m, pattern, flags))
             break;
         at += static_cast<std::string::size_type>(m.position(0));
         if (m.length(0) == 0)
@@ -114,6 +118,13 @@ const PatternPair kPatterns[] = {
     {'\\', "ab\\.",  "[^\\\\]+\\\\\\.\\.\\\\", "[^\\\\]+\\\\\\.\\.\\\\"}, // the same with backslashes
     {'/',  "ab/.",   "a+/",               "a+/"},                 // runs that removals join
     {'/',  "ab/.",   "b*",                "b*"},                  // matches that may be empty
+    {'/',  "ab/.",   "^[^/]*/",           "^[^/]*/"},             // each removal makes a new start
+    {'/',  "ab/.",   "^a*",               "^a*"},                 // anchored and may be empty
+    {'/',  "ab/.",   "/[^/]*$",           "/[^/]*$"},             // anchored at the end
+    {'/',  "ab/.",   "b*$",               "b*$"},                 // at the end and may be empty
+    {'/',  "ab/.",   "^[ab/]*$",          "^[ab/]*$"},            // the whole path, or nothing
+    {'/',  "ab",     "ba",                "ba"},                  // joins make new occurrences
+    {'/',  "a/.",    "/\\./",             "/\\./"},               // removes what the last step shortens
 };
 // clang-format on
 

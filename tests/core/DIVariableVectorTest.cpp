@@ -1,7 +1,10 @@
 #include "di/DIVariableVector.h"
 
+#include "di/RWCRegexp.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -139,12 +142,92 @@ TEST_F(DIVariableVectorTest, IndexFindsTheFirstOfEqualNames) {
     EXPECT_EQ(RW_NPOS, vars_.Index("_u1"));
 }
 
+TEST_F(DIVariableVectorTest, SubstituteFindsNamesAsTheyAreNow) {
+    EXPECT_EQ("x U", vars_.Substitute("${A} ${_u1}").std());
+    vars_[3].Name() = "A";   // a second "A": the first still wins
+    vars_[4].Name() = "NEW"; // HOME renamed between two calls
+    EXPECT_EQ("x ${_u1} ${HOME} /home/me", vars_.Substitute("${A} ${_u1} ${HOME} ${NEW}").std());
+    vars_[0].Name() = "Z";
+    EXPECT_EQ("U x", vars_.Substitute("${A} ${Z}").std());
+}
+
 TEST_F(DIVariableVectorTest, MissingNameOrPositionThrowsInsteadOfReachingOutside) {
     EXPECT_THROW(vars_("missing"), DIE);
     EXPECT_THROW(vars_[vars_.Entries()], DIE);
     const DIVariableVector& constVars = vars_;
     EXPECT_THROW(constVars("missing"), DIE);
     EXPECT_THROW(constVars[RW_NPOS], DIE);
+}
+
+// Substitute written plainly: copy each reference, cut its name out as a new
+// string and look it up with Index.
+RWCString SubstitutePlainly(const DIVariableVector& vars, const RWCString& text, const char* start,
+                            const char* end, const char* name) {
+    const RWCRegexp reference((std::string(start) + name + end).c_str());
+    const RWCRegexp startDelimiter(start), endDelimiter(end);
+    RWCString result;
+    unsigned p = 0;
+    while (p <= text.length()) {
+        unsigned m = 0;
+        const unsigned q = reference.index(text, &m, p);
+        if (q == RW_NPOS)
+            break;
+        if (m == 0) {
+            result.append(text.data() + p, (q < text.length() ? q + 1 : q) - p);
+            p = q + 1;
+            continue;
+        }
+        const RWCString ref(text.data() + q, m);
+        unsigned k = 0, e = RW_NPOS;
+        const unsigned s = startDelimiter.index(ref, &k, 0);
+        if (s != RW_NPOS)
+            e = endDelimiter.index(ref, nullptr, s + k);
+        const unsigned at =
+            e == RW_NPOS ? RW_NPOS : vars.Index(RWCString(ref.data() + s + k, e - (s + k)));
+        if (at != RW_NPOS)
+            result.append(text.data() + p, q - p).append(vars[at].Value());
+        else
+            result.append(text.data() + p, q + m - p);
+        p = q + m;
+    }
+    if (p < text.length())
+        result.append(text.data() + p, text.length() - p);
+    return result;
+}
+
+TEST(DIVariableVectorRandomTest, GivesWhatThePlainLookupGives) {
+    struct Syntax {
+        const char *start, *end, *name;
+    } const syntaxes[] = {
+        {"\\${", "}", "[a-zA-Z_][a-zA-Z0-9_]*"}, // the default
+        {"%", "%", "[AB_]*"},                    // equal delimiters, empty names
+        {"\\[", "]", ".*"},                      // a name that takes what it can
+        {"^\\${", "}$", "[AB]+"},                // anchored: the whole text or nothing
+        {"a?", "b?", "A*"},                      // every part may be empty
+    };
+    std::mt19937 random(1222);
+    const auto pick = [&](const char* alphabet, std::size_t maxLength) {
+        const std::size_t letters = std::char_traits<char>::length(alphabet);
+        std::string s(std::uniform_int_distribution<std::size_t>(0, maxLength)(random), ' ');
+        for (char& c : s)
+            c = alphabet[std::uniform_int_distribution<std::size_t>(0, letters - 1)(random)];
+        return RWCString(s);
+    };
+    for (int round = 0; round < 300; ++round) {
+        DIVariableVector vars;
+        for (int i = 0; i < 6; ++i)
+            vars.Append(pick("AB_", 2), pick("xy${}", 3));
+        // Renames through the reference may make equal names, or empty ones.
+        for (int i = 0; i < 2 && vars.Entries() > 0; ++i)
+            vars[std::uniform_int_distribution<unsigned>(0, vars.Entries() - 1)(random)].Name() =
+                pick("AB", 2);
+        for (const Syntax& x : syntaxes) {
+            const RWCString text = pick("${}[]%AB_ab", 24);
+            ASSERT_EQ(SubstitutePlainly(vars, text, x.start, x.end, x.name).std(),
+                      vars.Substitute(text, x.start, x.end, x.name).std())
+                << "text [" << text.std() << "] with " << x.start << " " << x.name << " " << x.end;
+        }
+    }
 }
 
 TEST(DIVariableVectorGrowthTest, GrowsPastItsFirstStorage) {

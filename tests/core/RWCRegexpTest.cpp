@@ -422,7 +422,8 @@ Translated randomPattern(Random& r, unsigned fillers) {
     return out;
 }
 
-void compareWithStdRegex(std::uint32_t seed, int patterns, unsigned fillers) {
+void compareWithStdRegex(std::uint32_t seed, int patterns, unsigned fillers,
+                         unsigned maxText = 10) {
     Random r(seed);
     const char alphabet[] = {'a', 'a', 'b', 'b', 'c', '-', '$', '\0'};
     for (int i = 0; i < patterns; ++i) {
@@ -432,7 +433,7 @@ void compareWithStdRegex(std::uint32_t seed, int patterns, unsigned fillers) {
         const std::regex expected(p.ecma, std::regex::ECMAScript);
         for (int j = 0; j < 6; ++j) {
             std::string text;
-            const unsigned n = r.below(11);
+            const unsigned n = r.below(maxText + 1);
             for (unsigned k = 0; k < n; ++k)
                 text += alphabet[r.below(sizeof alphabet)];
             const unsigned start = j < 3 ? 0 : r.below(n + 2);
@@ -460,6 +461,33 @@ TEST(RWCRegexp, AgreesWithStdRegexOnRandomPatterns) {
 
 TEST(RWCRegexp, AgreesWithStdRegexOnLongRandomPatterns) {
     compareWithStdRegex(777, 300, 66);
+}
+
+// Texts long enough for the scans that look at many positions at once.
+TEST(RWCRegexp, AgreesWithStdRegexOnLongTexts) {
+    compareWithStdRegex(2026, 1500, 0, 100);
+}
+
+// A pattern of plain bytes is found where std::string::find finds it, on
+// texts of two letters where partial and overlapping occurrences abound.
+TEST(RWCRegexp, PlainPatternsAreFoundWhereFindFindsThem) {
+    Random r(99);
+    for (int i = 0; i < 3000; ++i) {
+        std::string pattern(1 + r.below(5), 'a'), text(r.below(101), 'a');
+        for (char& c : pattern)
+            c = "ab"[r.below(2)];
+        for (char& c : text)
+            c = "ab"[r.below(2)];
+        const unsigned start = r.below(static_cast<unsigned>(text.size()) + 2);
+        const std::string::size_type want =
+            start > text.size() ? std::string::npos : text.find(pattern, start);
+        unsigned len = 0;
+        const unsigned pos = RWCRegexp(pattern.c_str()).index(bytes(text), &len, start);
+        ASSERT_EQ(want == std::string::npos ? RW_NPOS : static_cast<unsigned>(want), pos)
+            << pattern << " in " << text << " from " << start;
+        ASSERT_EQ(want == std::string::npos ? 0u : pattern.size(), len)
+            << pattern << " in " << text;
+    }
 }
 
 } // namespace
