@@ -15,7 +15,8 @@ void SystemFailure(const std::string& text) {
     throw SystemError{text};
 }
 
-Arguments::Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+Arguments::Arguments(const std::vector<std::string>& args,
+                     const std::vector<OptionDef>& definitions) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -28,16 +29,16 @@ Arguments::Arguments(const std::vector<std::string>& args, const std::vector<Opt
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : specs)
+        const OptionDef* option = nullptr;
+        for (const OptionDef& candidate : definitions)
             if (name == candidate.name)
-                spec = &candidate;
-        if (!spec)
+                option = &candidate;
+        if (!option)
             Usage("unknown option --" + name);
-        if (Has(spec->name))
+        if (Has(option->name))
             Usage("option --" + name + " is given twice");
         std::string value;
-        if (spec->takesValue) {
+        if (option->takesValue) {
             if (equals != std::string::npos)
                 value = arg.substr(equals + 1);
             else if (i + 1 < args.size())

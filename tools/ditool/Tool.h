@@ -29,7 +29,7 @@ struct SystemError {
 [[noreturn]] void SystemFailure(const std::string& text);
 
 /// One option a subcommand accepts: "--name", with a value or without.
-struct OptionSpec {
+struct OptionDef {
     const char* name;
     bool takesValue;
 };
@@ -40,7 +40,7 @@ struct OptionSpec {
 /// bad input.
 class Arguments {
 public:
-    Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+    Arguments(const std::vector<std::string>& args, const std::vector<OptionDef>& definitions);
 
     /// 1 when the option was given.
     bool Has(const char* name) const;
