@@ -14,17 +14,6 @@ namespace ditool {
 
 namespace {
 
-void Line(std::ostream& out, const char* label, const std::string& value) {
-    std::string padded = label;
-    padded += ':';
-    if (value.empty()) {
-        out << padded << '\n';
-        return;
-    }
-    padded.resize(21, ' ');
-    out << padded << value << '\n';
-}
-
 const char* PlatformName(DI_OS_platform platform) {
     switch (platform) {
     case DI_OS_win32s:
@@ -42,16 +31,16 @@ int RunOs(const std::vector<std::string>& args, std::ostream& out) {
     Arguments(args, {}).ExpectOperands(0, 0, "");
     const DI_OS_platform platform = DIOSPlatform();
     const unsigned long build = DIOSBuild();
-    Line(out, "version",
+    Line(out, 21, "version",
          std::to_string(DIOSMajorVersion()) + "." + std::to_string(DIOSMinorVersion()));
     // On the Windows 95 family the build's high word carries other information.
-    Line(out, "build",
+    Line(out, 21, "build",
          std::to_string(build) +
              (platform == DI_OS_win95 ? " (build " + std::to_string(build & 0xFFFF) + ")" : ""));
-    Line(out, "platform",
+    Line(out, 21, "platform",
          std::string(PlatformName(platform)) + " (" + std::to_string(int(platform)) + ")");
     const RWCString more = DIOSAdditionalInfo();
-    Line(out, "additional", more.isNull() ? "(none)" : more.std());
+    Line(out, 21, "additional", more.isNull() ? "(none)" : more.std());
     return 0;
 }
 
@@ -82,9 +71,9 @@ int RunTemp(const std::vector<std::string>& args, std::ostream& out) {
         SystemFailure("cannot make a temporary file name in " + dir + ": " +
                       (text.empty() ? "error " + std::to_string(code) : text));
     }
-    Line(out, "temporary file", name.std() + (parsed.Has("keep") ? " (kept)" : ""));
-    Line(out, "temporary directory", temporary.std());
-    Line(out, "current directory", current.std());
+    Line(out, 21, "temporary file", name.std() + (parsed.Has("keep") ? " (kept)" : ""));
+    Line(out, 21, "temporary directory", temporary.std());
+    Line(out, 21, "current directory", current.std());
     return 0;
 }
 

@@ -153,4 +153,15 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
+void Line(std::ostream& out, unsigned width, const char* label, const std::string& value) {
+    std::string padded = label;
+    padded += ':';
+    if (value.empty()) {
+        out << padded << '\n';
+        return;
+    }
+    padded.resize(width, ' ');
+    out << padded << value << '\n';
+}
+
 } // namespace ditool

@@ -69,6 +69,10 @@ std::string Hex8(unsigned long value);
 /// text on one line: line breaks become blanks, trailing blanks go.
 std::string OneLine(const std::string& text);
 
+/// Writes "label:" and, unless value is empty, value in a column starting at
+/// width characters.
+void Line(std::ostream& out, unsigned width, const char* label, const std::string& value);
+
 /// What a subcommand is and how it runs. run writes to out, which main
 /// shows only when run returns; it returns the exit code.
 struct Command {

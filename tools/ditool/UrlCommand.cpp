@@ -8,17 +8,6 @@ namespace ditool {
 
 namespace {
 
-void Line(std::ostream& out, const char* label, const std::string& value) {
-    std::string padded = label;
-    padded += ':';
-    if (value.empty()) {
-        out << padded << '\n';
-        return;
-    }
-    padded.resize(20, ' ');
-    out << padded << value << '\n';
-}
-
 const char* YesNo(int value) {
     return value ? "yes" : "no";
 }
@@ -42,18 +31,18 @@ int RunUrl(const std::vector<std::string>& args, std::ostream& out) {
         resolved = copy.String();
     }
 
-    Line(out, "url", url.String().std());
+    Line(out, 20, "url", url.String().std());
     static const char* const labels[] = {
         "protocol", "protocol separator", "host", "port separator", "port", "tail"};
     for (int c = DIURL::protocol; c <= DIURL::tail; ++c) {
         const char* value = url.Value(static_cast<DIURL::component>(c));
-        Line(out, labels[c], value ? value : "");
+        Line(out, 20, labels[c], value ? value : "");
     }
-    Line(out, "complete", YesNo(url.IsComplete()));
-    Line(out, "relative", YesNo(url.IsRelative()));
-    Line(out, "valid", YesNo(url.IsValid()));
+    Line(out, 20, "complete", YesNo(url.IsComplete()));
+    Line(out, 20, "relative", YesNo(url.IsRelative()));
+    Line(out, 20, "valid", YesNo(url.IsValid()));
     if (parsed.Has("base"))
-        Line(out, "with base", resolved.std());
+        Line(out, 20, "with base", resolved.std());
     return 0;
 }
 

@@ -11,17 +11,6 @@ namespace ditool {
 
 namespace {
 
-void Line(std::ostream& out, const char* label, const std::string& value) {
-    std::string padded = label;
-    padded += ':';
-    if (value.empty()) {
-        out << padded << '\n';
-        return;
-    }
-    padded.resize(20, ' ');
-    out << padded << value << '\n';
-}
-
 std::string VersionText(const DIVersionInfo::Version& v) {
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
            std::to_string(v.release) + "." + std::to_string(v.build);
@@ -130,16 +119,16 @@ int RunVersion(const std::vector<std::string>& args, std::ostream& out) {
         throw;
     }
 
-    Line(out, "file", own ? "(this program)" : file);
-    Line(out, "file version", VersionText(info->FileVersion()));
-    Line(out, "product version", VersionText(info->ProductVersion()));
-    Line(out, "flags", FlagsText(info->Flags()));
-    Line(out, "os", OsText(info->OS()));
-    Line(out, "type", TypeText(info->Type(), info->Subtype()));
+    Line(out, 20, "file", own ? "(this program)" : file);
+    Line(out, 20, "file version", VersionText(info->FileVersion()));
+    Line(out, 20, "product version", VersionText(info->ProductVersion()));
+    Line(out, 20, "flags", FlagsText(info->Flags()));
+    Line(out, 20, "os", OsText(info->OS()));
+    Line(out, 20, "type", TypeText(info->Type(), info->Subtype()));
 
     RWTValVector<DIVersionInfo::Translation> translations = info->Translations();
     if (translations.length() == 0) {
-        Line(out, "translations", "none");
+        Line(out, 20, "translations", "none");
         return 0;
     }
     static const char* const items[] = {"Comments",        "CompanyName",      "FileDescription",
@@ -148,14 +137,14 @@ int RunVersion(const std::vector<std::string>& args, std::ostream& out) {
                                         "ProductName",     "ProductVersion",   "SpecialBuild"};
     for (unsigned i = 0; i < translations.length(); ++i) {
         const DIVersionInfo::Translation& t = translations[i];
-        Line(out, "translation", TranslationText(t));
+        Line(out, 20, "translation", TranslationText(t));
         for (const char* item : items) {
             RWCString value;
             if (info->Read(item, value, static_cast<DIVersionInfo::language>(t.language_id),
                            static_cast<DIVersionInfo::code_page>(t.code_page_id))) {
                 std::string label = "  ";
                 label += item;
-                Line(out, label.c_str(), value.std());
+                Line(out, 20, label.c_str(), value.std());
             }
         }
     }
