@@ -3,10 +3,11 @@
 // thread of the process left.
 //
 // A 32-bit program that ends while another thread is still alive now and
-// then dies inside Wine (8.0) with SIGSEGV after it has finished, at about
-// one exit in 200 to 400: Wine stops the remaining threads and faults in one
-// of them. A test that leaves a thread running therefore fails at random; this
-// check makes it fail every time instead, with a message saying why.
+// then dies inside Wine (8.0) with SIGSEGV after it has finished (from one
+// exit in several hundred to one in a hundred under parallel load): Wine
+// stops the remaining threads and faults in one of them. A test that leaves
+// a thread running therefore fails at random; this check makes it fail every
+// time instead, with a message saying why.
 //
 // gtest starts such a thread itself on Windows, one that lives until the
 // process ends, the first time a thread touches gtest's per-thread state:
