@@ -37,17 +37,17 @@ class DIURLParseTest : public testing::TestWithParam<ParseCase> {};
 TEST_P(DIURLParseTest, Parses) {
     const ParseCase& c = GetParam();
     const DIURL url{RWCString(c.given)};
-    SCOPED_TRACE(std::string("given '") + c.given + "'");
-    EXPECT_EQ(c.text, url.String().std());
-    EXPECT_EQ(c.protocol, Text(url.Protocol()));
-    EXPECT_EQ(*c.protocol ? "://" : "", Text(url.Value(DIURL::protocol_separator)));
-    EXPECT_EQ(c.host, Text(url.Host()));
-    EXPECT_EQ(*c.port ? ":" : "", Text(url.Value(DIURL::port_separator)));
-    EXPECT_EQ(c.port, Text(url.Port()));
-    EXPECT_EQ(c.tail, Text(url.Tail()));
-    EXPECT_EQ(c.complete, url.IsComplete());
-    EXPECT_EQ(c.relative, url.IsRelative());
-    EXPECT_EQ(c.valid, url.IsValid());
+    const std::string given = std::string("given '") + c.given + "'";
+    EXPECT_EQ(c.text, url.String().std()) << given;
+    EXPECT_EQ(c.protocol, Text(url.Protocol())) << given;
+    EXPECT_EQ(*c.protocol ? "://" : "", Text(url.Value(DIURL::protocol_separator))) << given;
+    EXPECT_EQ(c.host, Text(url.Host())) << given;
+    EXPECT_EQ(*c.port ? ":" : "", Text(url.Value(DIURL::port_separator))) << given;
+    EXPECT_EQ(c.port, Text(url.Port())) << given;
+    EXPECT_EQ(c.tail, Text(url.Tail())) << given;
+    EXPECT_EQ(c.complete, url.IsComplete()) << given;
+    EXPECT_EQ(c.relative, url.IsRelative()) << given;
+    EXPECT_EQ(c.valid, url.IsValid()) << given;
     ExpectAdjacent(url);
 }
 

@@ -77,7 +77,6 @@ TEST_F(DITempFileTest, DestructionActions) {
         {"actions cleared again", 3, 0, 0, 0, 1000, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
         const std::string data(c.size, 'a');
         std::string name, link;
         {
@@ -86,7 +85,8 @@ TEST_F(DITempFileTest, DestructionActions) {
             name = file.Filename().data();
             // A second name for the same data shows it after the first is gone.
             link = name + ".link";
-            ASSERT_TRUE(CreateHardLinkA(link.c_str(), name.c_str(), nullptr)) << GetLastError();
+            ASSERT_TRUE(CreateHardLinkA(link.c_str(), name.c_str(), nullptr))
+                << c.what << ": " << GetLastError();
             if (c.deleteOn >= 0)
                 file.Delete(c.deleteOn);
             if (c.overwriteOn >= 0)
@@ -94,8 +94,8 @@ TEST_F(DITempFileTest, DestructionActions) {
             file << data;
             file.ReadOnly(c.readOnly);
         }
-        EXPECT_EQ(c.stays, Exists(name));
-        EXPECT_EQ(c.junk ? std::string(c.size, '\xFF') : data, Contents(link));
+        EXPECT_EQ(c.stays, Exists(name)) << c.what;
+        EXPECT_EQ(c.junk ? std::string(c.size, '\xFF') : data, Contents(link)) << c.what;
         SetFileAttributesA(link.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(link.c_str());
     }
@@ -313,7 +313,6 @@ TEST_F(DITempFileTest, AppliesTimesAndAttributesWhateverTheReadOnlyAttribute) {
         {"hidden", false, FILE_ATTRIBUTE_HIDDEN},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
         auto file = Make();
         file->ReadOnly(c.readOnlyBefore);
         CFileStatus status = file->FileStatus();
@@ -323,10 +322,10 @@ TEST_F(DITempFileTest, AppliesTimesAndAttributesWhateverTheReadOnlyAttribute) {
         file->FileStatus(status);
 
         const CFileStatus after = file->FileStatus();
-        EXPECT_EQ(kWritten, after.m_mtime.GetTime());
-        EXPECT_EQ(kAccessed, after.m_atime.GetTime());
-        EXPECT_EQ(c.requested & FILE_ATTRIBUTE_READONLY ? 1 : 0, file->ReadOnly());
-        EXPECT_EQ(c.requested & FILE_ATTRIBUTE_HIDDEN ? 1 : 0, file->Hidden());
+        EXPECT_EQ(kWritten, after.m_mtime.GetTime()) << c.what;
+        EXPECT_EQ(kAccessed, after.m_atime.GetTime()) << c.what;
+        EXPECT_EQ(c.requested & FILE_ATTRIBUTE_READONLY ? 1 : 0, file->ReadOnly()) << c.what;
+        EXPECT_EQ(c.requested & FILE_ATTRIBUTE_HIDDEN ? 1 : 0, file->Hidden()) << c.what;
     }
 }
 
@@ -346,15 +345,15 @@ TEST_F(DITempFileTest, TimesAreAppliedOnlyWithALastWriteTime) {
         {"both", kWritten, kAccessed, kWritten, kAccessed},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
         const long long accessedBefore = file->FileStatus().m_atime.GetTime();
         status.m_mtime = c.written;
         status.m_atime = c.accessed;
         file->FileStatus(status);
         const CFileStatus after = file->FileStatus();
-        EXPECT_EQ(c.expectedWritten, after.m_mtime.GetTime());
+        EXPECT_EQ(c.expectedWritten, after.m_mtime.GetTime()) << c.what;
         EXPECT_EQ(c.expectedAccessed == -1 ? accessedBefore : c.expectedAccessed,
-                  after.m_atime.GetTime());
+                  after.m_atime.GetTime())
+            << c.what;
     }
 }
 
