@@ -8,8 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
+
+// GCC's -Wmaybe-uninitialized misfires inside <regex> (where its templates
+// are instantiated, in this file) when it optimizes with sanitizers on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <regex>
 
 namespace {
 
