@@ -6,6 +6,7 @@
 #include "di/DIOSInfo.h"
 #include "di/DIRegKey.h"
 #include "support/PartnerProcess.h"
+#include "support/NamedEvents.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -19,7 +20,7 @@ namespace {
 using ditest::PartnerProcess;
 using ditest::UniqueName;
 
-const unsigned long kGuard = 30000; // a failing test ends, it never hangs
+using ditest::kGuard;
 
 TEST(DIFirstUseStressTest, ManyThreadsOfThreeProcessesAtOnce) {
     const int threads = 8;

@@ -3,6 +3,7 @@
 #include "di/DIEvent.h"
 #include "di/DIHandshake.h"
 #include "support/PartnerProcess.h"
+#include "support/NamedEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 using ditest::PartnerProcess;
 using ditest::UniqueName;
 
-const unsigned long kGuard = 30000; // a failing test ends, it never hangs
+using ditest::kGuard;
 
 struct Direction {
     DIHandshake::direction here; // the part this process plays

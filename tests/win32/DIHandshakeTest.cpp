@@ -5,6 +5,7 @@
 #include "di/DIHandshake.h"
 #include "di/DIMutex.h"
 #include "support/PartnerProcess.h"
+#include "support/NamedEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using ditest::NextHandleValue;
 using ditest::PartnerProcess;
 using ditest::UniqueName;
 
-const unsigned long kGuard = 30000; // a failing test ends, it never hangs
+using ditest::kGuard;
 
 // The reason that call throws, or -1 when it returns.
 template <typename Call> int Thrown(Call call) {

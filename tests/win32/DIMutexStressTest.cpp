@@ -5,6 +5,7 @@
 #include "di/DIEvent.h"
 #include "di/DIMutex.h"
 #include "support/PartnerProcess.h"
+#include "support/NamedEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 using ditest::PartnerProcess;
 using ditest::UniqueName;
 
-const unsigned long kGuard = 30000; // a failing test ends, it never hangs
+using ditest::kGuard;
 
 DIEvent NewEvent(const std::string& name) {
     return DIEvent(name.c_str(), DIEvent::auto_reset, DIEvent::initially_reset, nullptr);

@@ -6,6 +6,7 @@
 #include "di/DIMutexE.h"
 #include "support/HolderThread.h"
 #include "support/PartnerProcess.h"
+#include "support/NamedEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using ditest::NextHandleValue;
 using ditest::PartnerProcess;
 using ditest::UniqueName;
 
-const unsigned long kGuard = 30000; // a failing test ends, it never hangs
+using ditest::kGuard;
 
 // A second process that creates a named mutex and owns it until released.
 class MutexOfAnotherProcess : public ::testing::Test {

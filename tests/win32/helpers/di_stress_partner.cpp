@@ -17,6 +17,7 @@
 //       the same root objects, holding the predefined keys, and the version
 //       the system reports.
 #include "di/DIEvent.h"
+#include "support/NamedEvents.h"
 #include "di/DIMutex.h"
 #include "di/DIOSInfo.h"
 #include "di/DIRegKey.h"
@@ -31,15 +32,9 @@
 
 namespace {
 
-const unsigned long kGuard = 30000; // a failing test ends, it never hangs
-
-void SetNamed(const char* name) {
-    DIEvent(name, DIEvent::modify_state, DIEvent::no_inherit).Set();
-}
-
-int WaitNamed(const char* name) {
-    return DIEvent(name, DIEvent::synchronize, DIEvent::no_inherit).Wait(kGuard);
-}
+using ditest::kGuard;
+using ditest::SetNamed;
+using ditest::WaitNamed;
 
 // Takes the mutex on a thread of its own, which then ends holding it: the
 // system marks the mutex abandoned.

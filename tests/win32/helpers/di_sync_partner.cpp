@@ -19,6 +19,7 @@
 //   signal-and-end PID FIRST SECOND   join as signaller; Signal without
 //                                     waiting for the acknowledgement; end
 #include "di/DIEvent.h"
+#include "support/NamedEvents.h"
 #include "di/DIHandshake.h"
 #include "di/DIMutex.h"
 
@@ -27,15 +28,9 @@
 
 namespace {
 
-const unsigned long kGuard = 30000; // a failing test ends, it never hangs
-
-void SetNamed(const char* name) {
-    DIEvent(name, DIEvent::modify_state, DIEvent::no_inherit).Set();
-}
-
-int WaitNamed(const char* name) {
-    return DIEvent(name, DIEvent::synchronize, DIEvent::no_inherit).Wait(kGuard);
-}
+using ditest::kGuard;
+using ditest::SetNamed;
+using ditest::WaitNamed;
 
 DIHandshake::direction Role(const char* part) {
     return std::strstr(part, "signal") ? DIHandshake::signaller : DIHandshake::waiter;
