@@ -7,7 +7,9 @@ file(GLOB DI_CORE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/core/*.cpp
 if(WIN32)
     enable_language(RC)
     # One folder per subsystem: registry, sync, files, modules, system.
-    file(GLOB_RECURSE DI_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/win32/*.cpp)
+    # The toolkit's Windows half sits in src/internal/win32.
+    file(GLOB_RECURSE DI_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/win32/*.cpp
+         ${PROJECT_SOURCE_DIR}/src/internal/win32/*.cpp)
     configure_file(${PROJECT_SOURCE_DIR}/src/win32/di.rc.in ${PROJECT_BINARY_DIR}/di.rc @ONLY)
     add_library(di SHARED ${DI_CORE_SOURCES} ${DI_PLATFORM_SOURCES} ${PROJECT_BINARY_DIR}/di.rc)
     target_compile_definitions(di PRIVATE DI_BUILDING_DLL)

@@ -4,7 +4,7 @@
 
 #include "di/DICriticalSection.h"
 
-#include <mutex>
+#include "internal/FirstUse.h"
 
 namespace {
 
@@ -38,11 +38,9 @@ bool IsPredefinedRoot(HKEY key) {
            key == HKEY_USERS || key == HKEY_CURRENT_CONFIG || key == HKEY_DYN_DATA;
 }
 
-// Serialises the writers of the platform choice; readers only look at s_OS.
-std::mutex& PlatformChoiceLock() {
-    static std::mutex lock;
-    return lock;
-}
+// The platform choice, made by the first key of the process that can make
+// it; s_OS and s_DeleteKey are read only after it.
+di::detail::FirstUse s_platformChosen;
 
 } // namespace
 
@@ -225,27 +223,25 @@ int DIRegKey::IsFatal() const {
 }
 
 void DIRegKey::CheckOS() {
-    if (__atomic_load_n(&s_OS, __ATOMIC_ACQUIRE) == DI_OS_other)
+    s_platformChosen.Run([this] {
         DoCheckOS();
+        return s_OS != DI_OS_other; // no choice here: the next key asks again
+    });
 }
 
 void DIRegKey::DoCheckOS() {
-    const DI_OS_platform platform = DIOSPlatform();
-    std::lock_guard<std::mutex> hold(PlatformChoiceLock());
-    if (s_OS != DI_OS_other)
-        return;
-    switch (platform) {
+    switch (DIOSPlatform()) {
     case DI_OS_win95:
         s_DeleteKey = &DIRegKey::DoCheckedDeleteKey;
+        s_OS = DI_OS_win95;
         break;
     case DI_OS_winnt:
         s_DeleteKey = &DIRegKey::DoDeleteKey;
+        s_OS = DI_OS_winnt;
         break;
     default:
-        return; // no choice here: the next constructor asks again
+        break;
     }
-    // Published last: whoever sees s_OS set also sees s_DeleteKey.
-    __atomic_store_n(&s_OS, platform, __ATOMIC_RELEASE);
 }
 
 void DIRegKey::OpenRegistryKey(HKEY parent, const RWCString& subkey, int access) {

@@ -58,9 +58,9 @@ int DIRegKey::Read(unsigned long index, RWCString& name, RWCString& class_name,
 int DIRegKey::DeleteKey(const RWCString& subkey) {
     // A platform of neither family chose no strategy: the checked one is
     // right on both (it never deletes a key with subkeys).
-    const delete_strategy strategy = __atomic_load_n(&s_OS, __ATOMIC_ACQUIRE) != DI_OS_other
-                                         ? s_DeleteKey
-                                         : &DIRegKey::DoCheckedDeleteKey;
+    CheckOS();
+    const delete_strategy strategy =
+        s_OS != DI_OS_other ? s_DeleteKey : &DIRegKey::DoCheckedDeleteKey;
     return (this->*strategy)(subkey);
 }
 

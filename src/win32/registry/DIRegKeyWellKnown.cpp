@@ -2,23 +2,11 @@
 // found from the running program's version resource.
 #include "di/DIRegKey.h"
 
-#include "di/DIMutex.h"
-#include "di/DIMutexE.h"
 #include "di/DIVersionInfo.h"
 
+#include "internal/NamedFirstUse.h"
+
 namespace {
-
-// Gives back a guard this thread owns, however the initialisation ends.
-class GuardRelease {
-public:
-    explicit GuardRelease(DIMutex& guard) : guard_(guard) {}
-    GuardRelease(const GuardRelease&) = delete;
-    GuardRelease& operator=(const GuardRelease&) = delete;
-    ~GuardRelease() { guard_.Unlock(); }
-
-private:
-    DIMutex& guard_;
-};
 
 // One item of the running program's version resource; empty when missing.
 RWCString VersionString(const char* item) {
@@ -28,15 +16,8 @@ RWCString VersionString(const char* item) {
     return value;
 }
 
-// Slots are read without a lock and filled once: acquire and release make a
-// filled slot's object visible with it.
-DIRegKey* LoadSlot(DIRegKey* const& slot) {
-    return __atomic_load_n(&slot, __ATOMIC_ACQUIRE);
-}
-
-void StoreSlot(DIRegKey*& slot, DIRegKey* key) {
-    __atomic_store_n(&slot, key, __ATOMIC_RELEASE);
-}
+// The first use of each root, one per slot.
+di::detail::FirstUse s_rootsMade[6];
 
 } // namespace
 
@@ -67,18 +48,14 @@ const DIRegKey& DIRegKey::Users() {
 }
 
 DIRegKey& DIRegKey::PredefinedKey(predefined_key k) {
-    DIRegKey* key = LoadSlot(s_vpPredefinedKeys[k]);
-    if (!key) {
+    if (!s_rootsMade[k].Done())
         InitializePredefinedKey(k);
-        key = LoadSlot(s_vpPredefinedKeys[k]);
-    }
-    return *key;
+    return *s_vpPredefinedKeys[k];
 }
 
-// The guard serialises the first use of a root among every caller that
-// meets it, in this process or another. A caller that finds the guard taken
-// waits until it owns it, then initialises the root of its own process: the
-// slot is always filled on return, or an exception says why not.
+// The named guard orders the first use of a root among the processes that
+// meet it; each process then makes its own. The slot is filled on return,
+// or an exception says why not.
 void DIRegKey::InitializePredefinedKey(predefined_key k) {
     static void (*const initializers[6])() = {
         &InitializeClassesRoot, &InitializeCurrentConfig, &InitializeCurrentUser,
@@ -86,23 +63,10 @@ void DIRegKey::InitializePredefinedKey(predefined_key k) {
     };
     char name[] = "DIRegKeyPredefinedKeyx";
     name[sizeof name - 2] = char('0' + k);
-
-    try {
-        DIMutex guard(DIMutex::locked, name, DIMutex::create_only);
-        GuardRelease release(guard);
+    di::detail::RunNamedFirstUse(s_rootsMade[k], name, [k] {
         initializers[k]();
-        return;
-    } catch (const DIMutexE& e) {
-        if (e.Reason() != DIMutexE::already_exists)
-            throw;
-    }
-    // Someone else holds the guard: wait until this thread owns it. Opened
-    // without asking for ownership, so that one Unlock gives back the one
-    // Lock also when the guard went in the meantime and is made anew here.
-    DIMutex guard(DIMutex::unlocked, name, DIMutex::create_or_open);
-    guard.Lock(INFINITE);
-    GuardRelease release(guard);
-    initializers[k]();
+        return true;
+    });
 }
 
 // Each root is made once per process (a construction that throws is tried
@@ -110,7 +74,7 @@ void DIRegKey::InitializePredefinedKey(predefined_key k) {
 #define DI_REGKEY_ROOT_INITIALIZER(Function, slot, handle)                                         \
     void DIRegKey::Function() {                                                                    \
         static DIRegKey root(handle);                                                              \
-        StoreSlot(s_vpPredefinedKeys[slot], &root);                                                \
+        s_vpPredefinedKeys[slot] = &root;                                                          \
     }
 DI_REGKEY_ROOT_INITIALIZER(InitializeClassesRoot, classes, HKEY_CLASSES_ROOT)
 DI_REGKEY_ROOT_INITIALIZER(InitializeCurrentConfig, current_config, HKEY_CURRENT_CONFIG)

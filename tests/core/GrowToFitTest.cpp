@@ -1,0 +1,124 @@
+#include "internal/GrowToFit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using di::detail::GrowBuffer;
+using di::detail::GrowToFit;
+namespace reg = di::detail::reg;
+
+namespace {
+
+// A system call that copies `data` when it fits, else answers `tooSmall`
+// with the size needed (or nothing, when it does not report it).
+struct FakeRead {
+    std::string data;
+    long tooSmall = reg::kMoreData;
+    bool reportsSize = true;
+    int calls = 0;
+
+    long operator()(char* buffer, std::size_t capacity, std::size_t& size) {
+        ++calls;
+        if (data.size() > capacity) {
+            size = reportsSize ? data.size() : 0;
+            return tooSmall;
+        }
+        std::memcpy(buffer, data.data(), data.size());
+        size = data.size();
+        return reg::kSuccess;
+    }
+};
+
+std::string Read(FakeRead& call, long& status) {
+    GrowBuffer buffer;
+    std::size_t size = 0;
+    status = GrowToFit(buffer, call, size);
+    return std::string(buffer.Data(), size);
+}
+
+} // namespace
+
+TEST(GrowToFit, DataThatFitsTakesOneCall) {
+    FakeRead call{"abc"};
+    long status = -1;
+    EXPECT_EQ(Read(call, status), "abc");
+    EXPECT_EQ(status, reg::kSuccess);
+    EXPECT_EQ(call.calls, 1);
+}
+
+TEST(GrowToFit, GrowsOnBothTooSmallAnswers) {
+    struct Case {
+        const char* what;
+        long tooSmall;
+        bool reportsSize;
+        std::size_t length;
+    } cases[] = {
+        {"more data, size reported", reg::kMoreData, true, 5000},
+        {"more data, size unknown", reg::kMoreData, false, 5000},
+        {"insufficient buffer, size reported", reg::kInsufficientBuffer, true, 70000},
+        {"insufficient buffer, size unknown", reg::kInsufficientBuffer, false, 257},
+    };
+    for (const Case& c : cases) {
+        FakeRead call{std::string(c.length, 'x'), c.tooSmall, c.reportsSize};
+        long status = -1;
+        EXPECT_EQ(Read(call, status), call.data) << c.what;
+        EXPECT_EQ(status, reg::kSuccess) << c.what;
+        if (c.reportsSize) {
+            EXPECT_EQ(call.calls, 2) << c.what;
+        }
+    }
+}
+
+TEST(GrowToFit, AsksAgainWhenTheSizeChangedBetweenCalls) {
+    // The data grows after each answer, twice, then holds still.
+    struct Growing {
+        std::string data = std::string(300, 'a');
+        int calls = 0;
+        long operator()(char* buffer, std::size_t capacity, std::size_t& size) {
+            ++calls;
+            if (data.size() > capacity) {
+                size = data.size();
+                if (calls <= 2)
+                    data.append(1000, 'b');
+                return reg::kMoreData;
+            }
+            std::memcpy(buffer, data.data(), data.size());
+            size = data.size();
+            return reg::kSuccess;
+        }
+    } call;
+    GrowBuffer buffer;
+    std::size_t size = 0;
+    EXPECT_EQ(GrowToFit(buffer, call, size), reg::kSuccess);
+    EXPECT_EQ(std::string(buffer.Data(), size), call.data);
+    EXPECT_EQ(call.calls, 4);
+}
+
+TEST(GrowToFit, GivesUpWithMoreDataOnEndlessGrowthOrOtherFailures) {
+    struct Endless {
+        long operator()(char*, std::size_t capacity, std::size_t& size) {
+            size = capacity + 1;
+            return reg::kMoreData;
+        }
+    } endless;
+    GrowBuffer buffer;
+    std::size_t size = 99;
+    EXPECT_EQ(GrowToFit(buffer, endless, size), reg::kMoreData);
+    EXPECT_EQ(size, 0u);
+
+    struct Huge {
+        long operator()(char*, std::size_t, std::size_t& size) {
+            size = di::detail::kGrowLimit + 1;
+            return reg::kMoreData;
+        }
+    } huge;
+    EXPECT_EQ(GrowToFit(buffer, huge, size), reg::kMoreData);
+
+    // Any other status passes through at once.
+    struct Missing {
+        long operator()(char*, std::size_t, std::size_t&) { return reg::kFileNotFound; }
+    } missing;
+    EXPECT_EQ(GrowToFit(buffer, missing, size), reg::kFileNotFound);
+}
