@@ -7,12 +7,12 @@
 
 #include "di/DIExport.h"
 
-#include <windows.h>
+#include "di/DIWin32Types.h"
 
 class DI_API DIDLL {
 public:
     /// An exported function that takes nothing and returns int (standard call).
-    typedef int(WINAPI* Function)();
+    typedef int(__stdcall* Function)(); ///< WINAPI
 
     /// Load(path); throws as Load does, and then no object results.
     explicit DIDLL(const char* path);

@@ -8,7 +8,7 @@
 #include "di/DIEventE.h"
 #include "di/DIExport.h"
 
-#include <windows.h>
+#include "di/DIWin32Types.h"
 
 class DI_API DIEvent {
 public:

@@ -7,7 +7,7 @@
 
 #include "di/DIExport.h"
 
-#include <windows.h>
+#include "di/DIWin32Types.h"
 
 class DI_API DIHandleCloser {
 public:

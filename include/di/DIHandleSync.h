@@ -8,7 +8,7 @@
 #include "di/DIExport.h"
 #include "di/DISync.h"
 
-#include <windows.h>
+#include "di/DIWin32Types.h"
 
 class DI_API DIHandleSync : public DISync {
 public:

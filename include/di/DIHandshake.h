@@ -16,7 +16,7 @@
 #include "di/DIEvent.h"
 #include "di/DIExport.h"
 
-#include <windows.h>
+#include "di/DIWin32Types.h"
 
 class DI_API DIHandshake {
 public:

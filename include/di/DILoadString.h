@@ -4,7 +4,7 @@
 #include "di/DIExport.h"
 #include "di/RWCString.h"
 
-#include <windows.h>
+#include "di/DIWin32Types.h"
 
 /// The text of string resource id in the module instance, whole however
 /// long it is. When the module has no such string (or it is empty) throws

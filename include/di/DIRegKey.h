@@ -33,7 +33,7 @@
 #include "di/RWCString.h"
 #include "di/RWTValOrderedVector.h"
 
-#include <windows.h>
+#include "di/DIWin32Types.h"
 
 #include <memory>
 

@@ -12,7 +12,7 @@
 #include "di/RWCString.h"
 #include "di/RWTValVector.h"
 
-#include <windows.h>
+#include "di/DIWin32Types.h"
 
 #include <cstdint>
 #include <memory>

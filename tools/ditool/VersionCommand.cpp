@@ -5,6 +5,8 @@
 
 #include "di/DIVersionInfo.h"
 
+#include <windows.h>
+
 #include <memory>
 
 namespace ditool {

@@ -3,6 +3,8 @@
 #include "di/DIE.h"
 #include "di/RWCString.h"
 
+#include <windows.h>
+
 DIDLL::DIDLL(const char* path) : module_(nullptr) {
     Load(path);
 }

@@ -3,6 +3,8 @@
 #include "di/DIE.h"
 #include "di/DIStrStream.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <memory>
 

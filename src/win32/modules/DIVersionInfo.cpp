@@ -2,6 +2,8 @@
 
 #include "di/DIProcess.h"
 
+#include <windows.h>
+
 #include <sys/stat.h>
 
 #include <cstdio>

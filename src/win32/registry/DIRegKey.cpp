@@ -6,6 +6,8 @@
 
 #include "internal/FirstUse.h"
 
+#include <windows.h>
+
 namespace {
 
 const char kSizeText[] =

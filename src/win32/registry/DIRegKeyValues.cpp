@@ -3,6 +3,8 @@
 
 #include "di/DIProcess.h"
 
+#include <windows.h>
+
 #include <memory>
 
 namespace {

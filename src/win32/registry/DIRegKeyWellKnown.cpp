@@ -6,6 +6,8 @@
 
 #include "internal/NamedFirstUse.h"
 
+#include <windows.h>
+
 namespace {
 
 // One item of the running program's version resource; empty when missing.

@@ -1,5 +1,7 @@
 #include "di/DIEvent.h"
 
+#include <windows.h>
+
 namespace {
 
 // An inheritable duplicate with the same access, or null.

@@ -1,5 +1,7 @@
 #include "di/DIHandleCloser.h"
 
+#include <windows.h>
+
 DIHandleCloser::~DIHandleCloser() { Close(); }
 
 int DIHandleCloser::Close() {

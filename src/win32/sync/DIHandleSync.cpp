@@ -1,5 +1,7 @@
 #include "di/DIHandleSync.h"
 
+#include <windows.h>
+
 HANDLE DIHandleSync::s_hInvalid = nullptr;
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "di/DIHandleCloser.h"
 
+#include <windows.h>
+
 DIHandshake::DIHandshake() : waitPair_{nullptr, nullptr} {}
 
 DIHandshake::DIHandshake(unsigned long process_id, const char* first, const char* second,

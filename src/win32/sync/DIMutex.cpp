@@ -3,6 +3,8 @@
 #include "di/DIHandleCloser.h"
 #include "di/DIMutexE.h"
 
+#include <windows.h>
+
 DIMutex::DIMutex(lock_state state, const char* name, create_mode mode) {
     HANDLE mutex = CreateMutexA(nullptr, state == locked ? TRUE : FALSE, name);
     const DWORD error = GetLastError();

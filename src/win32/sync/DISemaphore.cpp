@@ -1,5 +1,7 @@
 #include "di/DISemaphore.h"
 
+#include <windows.h>
+
 #include <climits>
 
 namespace {
