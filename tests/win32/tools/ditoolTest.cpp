@@ -205,6 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  "complete:           no\n"
                                  "relative:           yes\n"
                                  "valid:              no\n"},
+        // user information is no host, and a query right after the host begins the tail
+        OutputCase{"url http://trusted.example:x@evil.example?q=1",
+                   "url:                http://trusted.example:x@evil.example/?q=1\n"
+                   "protocol:           http\n"
+                   "protocol separator: ://trusted.example:x@\n"
+                   "host:               evil.example\n"
+                   "port separator:\n"
+                   "port:\n"
+                   "tail:               /?q=1\n"
+                   "complete:           yes\n"
+                   "relative:           no\n"
+                   "valid:              yes\n"},
         // a relative URL resolved against a base
         OutputCase{"url /docs/ --base https://example.com:8443/old/",
                    "url:                /docs/\n"
