@@ -88,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"os --base=x", "ditool os", "unknown option --base"},
         BadInputCase{"os extra", "ditool os", "unexpected argument 'extra'"},
         BadInputCase{"args a b", "ditool args", "unexpected argument 'b'"},
+        // what cmd.exe would expand in a batch file's line cannot be quoted for it
+        BadInputCase{"args \"run.bat 100%\"", "ditool args",
+                     "the arguments cannot be quoted for a child process: A batch file's command "
+                     "line cannot contain a percent sign"},
         // a URL that has a host takes no base, nor does any URL a relative base
         BadInputCase{"url http://h/x --base http://b/", "ditool url", "must be relative"},
         BadInputCase{"url /x --base /y", "ditool url", "must be relative"},
