@@ -11,6 +11,7 @@
 #include "di/DICommandLine.h"
 #include "di/DICommandLineE.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -145,8 +146,19 @@ void CheckBatchQuoting(const DICommandLine& line, const RWCString& quoted,
     if (inToken)
         tokens.push_back(token);
     DIFUZZ_CHECK(tokens.size() == line.Arguments(), shown);
+    // The program name may stand unquoted when it is plain, so that the line
+    // does not begin with a quote; everything else is quoted.
+    const std::string& program = line[0].std();
+    bool plain = !program.empty();
+    for (char c : program)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("\\:._-", c));
+    DIFUZZ_CHECK(plain == (quoted[0] != '"'), shown);
     for (unsigned i = 0; i < line.Arguments(); ++i) {
         const std::string& t = tokens[i];
+        if (i == 0 && plain) {
+            DIFUZZ_CHECK(t == line[0].std(), shown + " argument 0");
+            continue;
+        }
         DIFUZZ_CHECK(t.size() >= 2 && t.front() == '"' && t.back() == '"', shown);
         DIFUZZ_CHECK(t.substr(1, t.size() - 2) == line[i].std(),
                      shown + " argument " + std::to_string(i));

@@ -14,10 +14,18 @@
 // A batch file (argument 0 ending in .bat or .cmd, in any case, trailing
 // dots and blanks ignored) is run by cmd.exe, which reads the line as
 // commands first, so QuotedCommandLine() follows cmd.exe's rules for it:
-// - every argument, argument 0 included, is written between double quotes
-//   and nothing is escaped; inside quotes cmd.exe takes & | < > ( ) ^ @ and
-//   its separators (blanks , ; =) as text, and the batch file reads argument
-//   n back exactly as %~n (%n holds it with its quotes);
+// - every argument is written between double quotes and nothing is
+//   escaped; inside quotes cmd.exe takes & | < > ( ) ^ @ and its separators
+//   (blanks , ; =) as text, and the batch file reads argument n back exactly
+//   as %~n (%n holds it with its quotes);
+// - argument 0 is quoted too unless it holds only letters, digits and
+//   \ : . _ - (as "C:\tools\build.bat" does). cmd.exe /c drops the first and
+//   the last quote of a line that begins with one; Windows adds a pair of
+//   its own around the line when CreateProcess is given no application
+//   name, but not when the batch file is named there. So a line whose
+//   program name is quoted must go to CreateProcess without an application
+//   name (or to cmd.exe as /c "line"); a plain program name is safe either
+//   way;
 // - an argument that quotes cannot protect throws DICommandLineE
 //   (invalid_command_line): one holding '%' (expanded even inside quotes),
 //   '!' (expanded too when delayed expansion is on, which the registry can

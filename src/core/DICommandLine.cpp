@@ -77,6 +77,26 @@ const char* batchRefusal(const RWCString& argument) {
     return nullptr;
 }
 
+// Whether a batch file's name can stand unquoted at the start of its line:
+// letters, digits and \ : . _ - only. cmd.exe /c drops the first and the
+// last quote of a line that begins with one, unless Windows has put the
+// line in a pair of quotes of its own; it does so when no application name
+// is given to CreateProcess, but not when the batch file is named there.
+// A line that does not begin with a quote reads the same either way.
+bool isPlainProgramName(const RWCString& program) {
+    if (program.isNull())
+        return false;
+    for (unsigned k = 0; k < program.length(); ++k) {
+        const char c = program[k];
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '\\' || c == ':' || c == '.' ||
+                           c == '_' || c == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 DICommandLine::DICommandLine(const char* commandLine) {
@@ -226,7 +246,10 @@ RWCString DICommandLine::QuotedCommandLine() const {
                 throw DICommandLineE(DICommandLineE::invalid_command_line, __FILE__, __LINE__, why);
             if (i > 0)
                 line.append(' ');
-            line.append('"').append(argument).append('"');
+            if (i == 0 && isPlainProgramName(argument))
+                line.append(argument);
+            else
+                line.append('"').append(argument).append('"');
             continue;
         }
         if (i == 0) {

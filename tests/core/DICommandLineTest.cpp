@@ -166,27 +166,32 @@ DICommandLine lineOf(const Args& arguments) {
 
 // For a batch file cmd.exe reads the line: every argument goes between
 // quotes, so & | < > ( ) ^ and cmd.exe's separators are text, and the batch
-// file's %~n gives argument n back.
+// file's %~n gives argument n back. A plain program name stays unquoted, so
+// that the line does not begin with a quote.
 TEST(DICommandLineTest, QuotedCommandLineQuotesEveryBatchFileArgumentForCmd) {
     struct Case {
         Args arguments;
         const char* quoted;
     } const cases[] = {
-        {{"run.bat", "plain"}, "\"run.bat\" \"plain\""},
-        {{"run.bat", "a&echo INJECTED&b"}, "\"run.bat\" \"a&echo INJECTED&b\""},
-        {{"run.bat", "a|b", "<in", ">out", "2>&1"},
-         "\"run.bat\" \"a|b\" \"<in\" \">out\" \"2>&1\""},
-        {{"run.bat", "^", "a^&b", "(x)", "@echo"}, "\"run.bat\" \"^\" \"a^&b\" \"(x)\" \"@echo\""},
-        {{"run.bat", "a,b;c=d", "tab\there"}, "\"run.bat\" \"a,b;c=d\" \"tab\there\""},
-        {{"run.bat", ""}, "\"run.bat\" \"\""},
+        {{"run.bat", "plain"}, "run.bat \"plain\""},
+        {{"run.bat", "a&echo INJECTED&b"}, "run.bat \"a&echo INJECTED&b\""},
+        {{"run.bat", "a|b", "<in", ">out", "2>&1"}, "run.bat \"a|b\" \"<in\" \">out\" \"2>&1\""},
+        {{"run.bat", "^", "a^&b", "(x)", "@echo"}, "run.bat \"^\" \"a^&b\" \"(x)\" \"@echo\""},
+        {{"run.bat", "a,b;c=d", "tab\there"}, "run.bat \"a,b;c=d\" \"tab\there\""},
+        {{"run.bat", ""}, "run.bat \"\""},
         // cmd.exe gives backslashes no meaning: none is doubled
-        {{"run.bat", "C:\\dir\\", "\\"}, "\"run.bat\" \"C:\\dir\\\" \"\\\""},
+        {{"run.bat", "C:\\dir\\", "\\"}, "run.bat \"C:\\dir\\\" \"\\\""},
         {{"C:\\Program Files (x86)\\a&b\\run.cmd", "x"},
          "\"C:\\Program Files (x86)\\a&b\\run.cmd\" \"x\""},
-        {{"RUN.BAT"}, "\"RUN.BAT\""},
-        {{"run.Cmd", "\xc3\xa9t\xc3\xa9"}, "\"run.Cmd\" \"\xc3\xa9t\xc3\xa9\""},
-        {{"run.bat.", "x"}, "\"run.bat.\" \"x\""}, // Windows drops trailing dots
+        {{"RUN.BAT"}, "RUN.BAT"},
+        {{"run.Cmd", "\xc3\xa9t\xc3\xa9"}, "run.Cmd \"\xc3\xa9t\xc3\xa9\""},
+        {{"run.bat.", "x"}, "run.bat. \"x\""}, // Windows drops trailing dots
         {{"run.bat .  ", "x"}, "\"run.bat .  \" \"x\""},
+        // the program name is quoted unless it holds only letters, digits and \ : . _ -
+        {{"C:\\tools\\build-2_x.bat", "x"}, "C:\\tools\\build-2_x.bat \"x\""},
+        {{"C:/tools/run.bat"}, "\"C:/tools/run.bat\""},
+        {{"my tools\\run.bat"}, "\"my tools\\run.bat\""},
+        {{"a,b.bat"}, "\"a,b.bat\""},
         // not batch files: the usual quoting, unchanged
         {{"run.exe", "a&b", "say \"hi\""}, "run.exe a&b \"say \\\"hi\\\"\""},
         {{"run.bat.exe", "%PATH%"}, "run.bat.exe %PATH%"},

@@ -66,18 +66,19 @@ protected:
         return line;
     }
 
-    // Runs commandLine as Windows would for a caller that names no program
-    // (CreateProcessA finds the batch file in the line and starts cmd.exe
-    // for it), in the test's directory, and returns the exit code.
-    unsigned long Run(const RWCString& commandLine) const {
+    // Runs commandLine in the test's directory and returns the exit code.
+    // Without an application, CreateProcessA finds the batch file in the
+    // line (and hands cmd.exe the line in quotes of its own); with one, it
+    // runs that batch file.
+    unsigned long Run(const RWCString& commandLine, const char* application = nullptr) const {
         DeleteFileA((dir_ + "\\received.txt").c_str());
         std::vector<char> line(commandLine.data(), commandLine.data() + commandLine.length());
         line.push_back('\0');
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
-        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.c_str(),
-                            &startup, &info)) {
+        if (!CreateProcessA(application, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            dir_.c_str(), &startup, &info)) {
             ADD_FAILURE() << "CreateProcessA(" << commandLine << ") failed: " << GetLastError();
             return ~0ul;
         }
@@ -139,19 +140,28 @@ const Args kHostile[] = {
     {"/?"},
 };
 
+// The test's directory holds only letters, digits and \ : - so the program
+// name stands unquoted, and the line reads the same whether CreateProcessA
+// is given the batch file as its application or not.
 TEST_F(DICommandLineBatchTest, BatchFileReceivesEachArgumentLiterally) {
     for (const Args& hostile : kHostile) {
         const RWCString line = LineOf(batch_, hostile).QuotedCommandLine();
-        ASSERT_EQ(0u, Run(line)) << "line: " << line;
-        EXPECT_EQ(hostile, Received()) << "line: " << line;
-        EXPECT_FALSE(Exists(dir_ + "\\injected")) << "line: " << line;
-        DeleteFileA((dir_ + "\\injected").c_str());
+        for (const char* application : {static_cast<const char*>(nullptr), batch_.c_str()}) {
+            const std::string how =
+                std::string(application ? "named application" : "no application") +
+                ", line: " + line.std();
+            ASSERT_EQ(0u, Run(line, application)) << how;
+            EXPECT_EQ(hostile, Received()) << how;
+            EXPECT_FALSE(Exists(dir_ + "\\injected")) << how;
+            DeleteFileA((dir_ + "\\injected").c_str());
+        }
     }
 }
 
 // The program name is read by cmd.exe too: a directory whose name holds
-// cmd.exe's special characters changes nothing, and neither does a name
-// ending in dots and blanks, which Windows drops.
+// cmd.exe's special characters changes nothing (the name is quoted, so the
+// line goes to CreateProcessA without an application), and neither does a
+// name ending in dots and blanks, which Windows drops.
 TEST_F(DICommandLineBatchTest, ProgramNameWithSpecialCharactersIsQuotedToo) {
     const std::string special = dir_ + "\\a&b (x) ^y";
     ASSERT_TRUE(CreateDirectoryA(special.c_str(), nullptr)) << GetLastError();
