@@ -149,7 +149,7 @@ void CheckBatchQuoting(const DICommandLine& line, const RWCString& quoted,
     // The program name may stand unquoted when it is plain, so that the line
     // does not begin with a quote; everything else is quoted.
     const std::string& program = line[0].std();
-    bool plain = !program.empty();
+    bool plain = !program.empty() && program[0] != ':';
     for (char c : program)
         plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("\\:._-", c));
     DIFUZZ_CHECK(plain == (quoted[0] != '"'), shown);

@@ -33,6 +33,8 @@
 //   quotes), a line break or another control character (tab excepted).
 // The quoting is for cmd.exe's own reading; a batch file that passes %1 on
 // to a program hands that program cmd.exe's text, not CommandLineToArgvW's.
+// A line for cmd.exe itself (argument 0 "cmd.exe", "/c", ...) is quoted the
+// usual way, for CommandLineToArgvW: cmd.exe reads its commands as they are.
 #pragma once
 
 #include "di/DICommandLineE.h"

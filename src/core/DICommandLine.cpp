@@ -78,13 +78,14 @@ const char* batchRefusal(const RWCString& argument) {
 }
 
 // Whether a batch file's name can stand unquoted at the start of its line:
-// letters, digits and \ : . _ - only. cmd.exe /c drops the first and the
+// letters, digits and \ : . _ - only, and no ':' first (cmd.exe would read
+// a label). cmd.exe /c drops the first and the
 // last quote of a line that begins with one, unless Windows has put the
 // line in a pair of quotes of its own; it does so when no application name
 // is given to CreateProcess, but not when the batch file is named there.
 // A line that does not begin with a quote reads the same either way.
 bool isPlainProgramName(const RWCString& program) {
-    if (program.isNull())
+    if (program.isNull() || program[0] == ':')
         return false;
     for (unsigned k = 0; k < program.length(); ++k) {
         const char c = program[k];

@@ -192,6 +192,7 @@ TEST(DICommandLineTest, QuotedCommandLineQuotesEveryBatchFileArgumentForCmd) {
         {{"C:/tools/run.bat"}, "\"C:/tools/run.bat\""},
         {{"my tools\\run.bat"}, "\"my tools\\run.bat\""},
         {{"a,b.bat"}, "\"a,b.bat\""},
+        {{":x.bat"}, "\":x.bat\""}, // unquoted, cmd.exe would read a label
         // not batch files: the usual quoting, unchanged
         {{"run.exe", "a&b", "say \"hi\""}, "run.exe a&b \"say \\\"hi\\\"\""},
         {{"run.bat.exe", "%PATH%"}, "run.bat.exe %PATH%"},
