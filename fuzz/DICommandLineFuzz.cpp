@@ -2,12 +2,16 @@
 // (parse, rebuild, reparse); then its lines, taken as raw arguments with any
 // bytes, are written with QuotedCommandLine and read back the way
 // CommandLineToArgvW and the C runtime read a command line, which must give
-// exactly those arguments again.
+// exactly those arguments again. The same arguments for a batch file must
+// come back the way cmd.exe reads them (%~1, %~2, ...), with nothing of the
+// line left for cmd.exe to take as commands, or be refused for a character
+// that cmd.exe cannot take literally.
 #include "FuzzInput.h"
 
 #include "di/DICommandLine.h"
 #include "di/DICommandLineE.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,7 +89,84 @@ bool Has(const RWCString& s, char c) {
     return std::memchr(s.data(), c, s.length()) != nullptr;
 }
 
+// A program name that Windows runs through cmd.exe: .bat or .cmd in any case
+// once trailing dots and blanks are gone.
+bool NamesBatchFile(const std::string& program) {
+    std::string name = program;
+    while (!name.empty() && (name.back() == '.' || IsBlank(name.back())))
+        name.pop_back();
+    if (name.size() < 4)
+        return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return extension == ".bat" || extension == ".cmd";
+}
+
+// What cmd.exe cannot be given literally, even between quotes.
+bool CmdCannotTake(const RWCString& s) {
+    for (unsigned i = 0; i < s.length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '%' || c == '!' || c == '"' || (c < 0x20 && c != '\t'))
+            return true;
+    }
+    return false;
+}
+
+// How cmd.exe reads a batch file's line: each '"' flips quoting; outside
+// quotes blanks , ; = separate arguments and & | < > ^ ( ) act, so the line
+// must hold none of those there; argument n is read back as %~n, its outer
+// quotes gone. '%' and '!' act even inside quotes.
+void CheckBatchQuoting(const DICommandLine& line, const RWCString& quoted,
+                       const std::string& what) {
+    const std::string shown = what + " -> " + difuzz::Shown(quoted);
+    std::vector<std::string> tokens;
+    std::string token;
+    bool inQuotes = false, inToken = false;
+    for (unsigned i = 0; i < quoted.length(); ++i) {
+        const char c = quoted[i];
+        DIFUZZ_CHECK(c != '%' && c != '!' && c != '\n' && c != '\r', shown);
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            inToken = true;
+            token += c;
+        } else if (!inQuotes && (IsBlank(c) || c == ',' || c == ';' || c == '=')) {
+            if (inToken)
+                tokens.push_back(token);
+            token.clear();
+            inToken = false;
+        } else {
+            DIFUZZ_CHECK(inQuotes || std::strchr("&|<>^()@", c) == nullptr, shown);
+            token += c;
+            inToken = true;
+        }
+    }
+    DIFUZZ_CHECK(!inQuotes, shown);
+    if (inToken)
+        tokens.push_back(token);
+    DIFUZZ_CHECK(tokens.size() == line.Arguments(), shown);
+    // The program name may stand unquoted when it is plain, so that the line
+    // does not begin with a quote; everything else is quoted.
+    const std::string& program = line[0].std();
+    bool plain = !program.empty() && program[0] != ':';
+    for (char c : program)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("\\:._-", c));
+    DIFUZZ_CHECK(plain == (quoted[0] != '"'), shown);
+    for (unsigned i = 0; i < line.Arguments(); ++i) {
+        const std::string& t = tokens[i];
+        if (i == 0 && plain) {
+            DIFUZZ_CHECK(t == line[0].std(), shown + " argument 0");
+            continue;
+        }
+        DIFUZZ_CHECK(t.size() >= 2 && t.front() == '"' && t.back() == '"', shown);
+        DIFUZZ_CHECK(t.substr(1, t.size() - 2) == line[i].std(),
+                     shown + " argument " + std::to_string(i));
+    }
+}
+
 void CheckQuoting(const DICommandLine& line, const std::string& what) {
+    const bool batch = line.Arguments() > 0 && NamesBatchFile(line[0].std());
     RWCString quoted;
     try {
         quoted = line.QuotedCommandLine();
@@ -94,8 +175,12 @@ void CheckQuoting(const DICommandLine& line, const std::string& what) {
         DIFUZZ_CHECK(e.Reason() == DICommandLineE::invalid_command_line, what);
         bool impossible = Has(line[0], '"');
         for (unsigned i = 0; i < line.Arguments(); ++i)
-            impossible = impossible || Has(line[i], '\0');
+            impossible = impossible || Has(line[i], '\0') || (batch && CmdCannotTake(line[i]));
         DIFUZZ_CHECK(impossible, what);
+        return;
+    }
+    if (batch) {
+        CheckBatchQuoting(line, quoted, what);
         return;
     }
     const std::vector<std::string> back = WindowsSplit(quoted.data());
@@ -144,5 +229,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (raw.Arguments() > 1)
         raw.InsertArgument(1, raw[raw.Arguments() - 1]);
     CheckQuoting(raw, difuzz::Shown(RWCString(text)));
+    // The same arguments handed to a batch file.
+    if (raw.Arguments() > 0) {
+        raw[0] = "C:\\dir\\run.bat";
+        CheckQuoting(raw, difuzz::Shown(RWCString(text)) + " to a batch file");
+    }
     return 0;
 }

@@ -4,8 +4,10 @@
 // component. After each step the six components must lie end to end over
 // the whole text, the texts handed out must be those of the text, the
 // separators must follow their components, and the predicates and URL()
-// must agree with the components. A parse must also be a fixed point:
-// parsing its result again changes nothing.
+// must agree with the components. The host never holds '@', '?' or '#'
+// (nor ':' or '/'), and user information stays whole in the protocol
+// separator. A parse must also be a fixed point: parsing its result again
+// changes nothing.
 #include "FuzzInput.h"
 
 #include "di/DIURL.h"
@@ -42,8 +44,24 @@ void Check(const DIURL& url, const std::string& what) {
     // The protocol setter counts a protocol whose first character is a NUL
     // as no protocol (it is kept, but without "://").
     const bool named = protocol && Part(url, DIURL::protocol)[0] != '\0';
+    // The protocol separator: "://" behind a named protocol, then any user
+    // information, which is empty or ends in its '@' and holds nothing that
+    // ends an authority.
+    const RWCString separator = Part(url, DIURL::protocol_separator);
+    const bool scheme = separator.length() >= 3 && std::memcmp(separator.data(), "://", 3) == 0;
     if (named || !protocol)
-        DIFUZZ_CHECK(Part(url, DIURL::protocol_separator) == RWCString(named ? "://" : ""), what);
+        DIFUZZ_CHECK(scheme == named, what + " protocol separator " + difuzz::Shown(separator));
+    const RWCString user =
+        scheme ? RWCString(separator.data() + 3, separator.length() - 3) : separator;
+    DIFUZZ_CHECK(user.isNull() || user[user.length() - 1] == '@', what);
+    // The host holds no user information, port, path, query or fragment.
+    const RWCString hostText = Part(url, DIURL::host);
+    for (unsigned i = 0; i < hostText.length(); ++i)
+        DIFUZZ_CHECK(std::strchr("@?#:/", hostText[i]) == nullptr || hostText[i] == '\0',
+                     what + " host " + difuzz::Shown(hostText));
+    for (unsigned i = 0; i < user.length(); ++i)
+        DIFUZZ_CHECK(std::strchr("/?#", user[i]) == nullptr || user[i] == '\0',
+                     what + " user " + difuzz::Shown(user));
     DIFUZZ_CHECK(Part(url, DIURL::port_separator) == RWCString(port ? ":" : ""), what);
     const RWCString digits = Part(url, DIURL::port);
     for (unsigned i = 0; i < digits.length(); ++i)

@@ -24,7 +24,7 @@ struct PatternCase {
 const PatternCase kPatterns[] = {
     // DIURL: protocol, host, port (no match on this text) and file name.
     {"url_protocol", "^[A-Za-z]+://", "^[A-Za-z]+://", bench::UrlText},
-    {"url_host", "^[^:/]+", "^[^:/]+", bench::UrlText},
+    {"url_host", "^[^:/?#@]+", "^[^:/?#@]+", bench::UrlText},
     {"url_port", "^[0-9]+", "^[0-9]+", bench::UrlText},
     {"url_file_name", "[^/.]+\\.[^/.]+$", "[^/.]+\\.[^/.]+$", bench::UrlText},
     // DIVariableVector's default reference: start, name and end together.

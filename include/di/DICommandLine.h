@@ -10,6 +10,31 @@
 // - QuotedCommandLine() escapes every argument so that CommandLineToArgvW and
 //   the C runtime read back exactly this vector. Use it for any argument that
 //   comes from outside (user input, file names, network data).
+//
+// A batch file (argument 0 ending in .bat or .cmd, in any case, trailing
+// dots and blanks ignored) is run by cmd.exe, which reads the line as
+// commands first, so QuotedCommandLine() follows cmd.exe's rules for it:
+// - every argument is written between double quotes and nothing is
+//   escaped; inside quotes cmd.exe takes & | < > ( ) ^ @ and its separators
+//   (blanks , ; =) as text, and the batch file reads argument n back exactly
+//   as %~n (%n holds it with its quotes);
+// - argument 0 is quoted too unless it holds only letters, digits and
+//   \ : . _ - (as "C:\tools\build.bat" does). cmd.exe /c drops the first and
+//   the last quote of a line that begins with one; Windows adds a pair of
+//   its own around the line when CreateProcess is given no application
+//   name, but not when the batch file is named there. So a line whose
+//   program name is quoted must go to CreateProcess without an application
+//   name (or to cmd.exe as /c "line"); a plain program name is safe either
+//   way;
+// - an argument that quotes cannot protect throws DICommandLineE
+//   (invalid_command_line): one holding '%' (expanded even inside quotes),
+//   '!' (expanded too when delayed expansion is on, which the registry can
+//   set for every cmd.exe), '"' (cmd.exe has no escape for it inside
+//   quotes), a line break or another control character (tab excepted).
+// The quoting is for cmd.exe's own reading; a batch file that passes %1 on
+// to a program hands that program cmd.exe's text, not CommandLineToArgvW's.
+// A line for cmd.exe itself (argument 0 "cmd.exe", "/c", ...) is quoted the
+// usual way, for CommandLineToArgvW: cmd.exe reads its commands as they are.
 #pragma once
 
 #include "di/DICommandLineE.h"
@@ -48,6 +73,8 @@ public:
     /// reads without escapes: it is quoted when empty or holding blanks, and
     /// one holding a double quote throws DICommandLineE (invalid_command_line).
     /// So does any argument holding a NUL, which no command line can carry.
+    /// When argument 0 names a batch file, the line is quoted for cmd.exe
+    /// instead, and what cmd.exe cannot take literally throws (see above).
     RWCString QuotedCommandLine() const;
 
 private:

@@ -2,13 +2,22 @@
 // "://", host, ":", port and tail. Parsing splits a text with a small fixed
 // grammar and repairs what it cannot place, so every text yields a URL:
 //
-//   [blanks] [letters "://"] [host: no ':' or '/'] [":" [digits]] ["/" path] [blanks]
+//   [blanks] [letters "://"] [user "@"] [host] [":" [digits]] [tail] [blanks]
 //
-// A ':' without digits is dropped, and text that is neither host, port nor a
-// path beginning with '/' is cut off. After a parse every component is
-// present (possibly empty) and the six lie end to end, so the URL text is
-// their concatenation; the setters keep it that way, adding or removing the
-// separators. The URL is complete with a protocol and a host, relative with
+// The authority (user, host and port) ends at the first '/', '?' or '#'.
+// When it holds an '@', all of it up to the last '@' is user information,
+// never the host: "http://trusted.example:x@evil.example/" names the host
+// evil.example. User information has no component of its own: it stays in
+// the text, whole, at the end of the protocol separator (which is then
+// "://user:pass@", or "user@" without a protocol), so the text still
+// rebuilds as written; setting the protocol keeps it. The host runs to the
+// first ':', '/', '?' or '#'. A ':' without digits is dropped. The tail is a
+// path beginning with '/', or a query or fragment right after the host or
+// port, which gets a '/' in front ("http://h?q" becomes "http://h/?q"); other
+// text that is neither host, port nor tail is cut off. After a parse every
+// component is present (possibly empty) and the six lie end to end, so the
+// URL text is their concatenation; the setters keep it that way, adding or
+// removing the separators. The URL is complete with a protocol and a host, relative with
 // neither host nor port, and invalid only with a protocol but no host.
 // AddBase resolves a relative URL by taking the base's protocol, host and
 // port. Failures throw DIURLE.
@@ -41,8 +50,9 @@ public:
     /// when that is not empty. Throws DIURLE (not_relative) unless this URL
     /// is relative and base is not; nothing changes then.
     virtual void AddBase(const DIURL& base);
-    /// The host becomes the leading run of text before any ':' or '/'
-    /// (empty when text is empty or begins with one). Separators stay.
+    /// The host becomes the leading run of text before any ':', '/', '?',
+    /// '#' or '@' (empty when text is empty or begins with one). Separators
+    /// stay.
     virtual void Host(const RWCString& text);
     /// 1 when the protocol and the host are both non-empty.
     virtual int IsComplete() const;
@@ -54,7 +64,8 @@ public:
     /// the ':' separator follows whether there is a port.
     virtual void Port(const char* data, unsigned n);
     /// The protocol becomes data (a trailing "://" is dropped); the "://"
-    /// separator follows whether there is a protocol.
+    /// separator follows whether there is a protocol, and user information
+    /// after it stays.
     virtual void Protocol(const char* data, unsigned n);
     /// The tail becomes data, with a '/' put in front unless it has one, and
     /// one added at the end unless data is null or empty, ends in '/', holds

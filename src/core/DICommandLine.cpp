@@ -28,6 +28,76 @@ bool needsQuoting(const RWCString& s) {
     return false;
 }
 
+// Whether a program name is run by cmd.exe: its extension, once trailing
+// dots and blanks are dropped (Windows drops them from file names), is .bat
+// or .cmd in any case.
+bool namesBatchFile(const RWCString& program) {
+    unsigned end = program.length();
+    while (end > 0 && (program[end - 1] == '.' || isBlank(program[end - 1])))
+        --end;
+    if (end < 4 || program[end - 4] != '.')
+        return false;
+    char extension[3];
+    for (unsigned k = 0; k < 3; ++k) {
+        const char c = program[end - 3 + k];
+        extension[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return (extension[0] == 'b' && extension[1] == 'a' && extension[2] == 't') ||
+           (extension[0] == 'c' && extension[1] == 'm' && extension[2] == 'd');
+}
+
+// Why cmd.exe cannot be given this argument literally, or null when it can
+// between double quotes. Inside quotes cmd.exe takes & | < > ( ) ^ @ , ; =
+// and blanks as text, but it has no escape for what remains:
+// - '%' is expanded everywhere, quotes or not, before anything else;
+// - '!' is expanded everywhere when delayed expansion is on, which the
+//   registry can switch on for every cmd.exe that a batch file starts;
+// - '"' flips cmd.exe's quoting, so the rest of the argument would be read
+//   as commands; doubling it keeps the flip even but hands the batch file
+//   two quotes;
+// - a line feed ends the command (the rest is lost or run), a carriage
+//   return is deleted, and the other control characters are left out for
+//   safety: none of them has a quoting that cmd.exe documents.
+// Every byte tested is below 0x40, so it can never be the second byte of a
+// double-byte character in an ANSI code page, nor part of a UTF-8 sequence.
+const char* batchRefusal(const RWCString& argument) {
+    for (unsigned k = 0; k < argument.length(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(argument[k]);
+        if (c == '%')
+            return "A batch file's command line cannot contain a percent sign";
+        if (c == '!')
+            return "A batch file's command line cannot contain an exclamation mark";
+        if (c == '"')
+            return "A batch file's command line cannot contain a double quote";
+        if (c == '\n' || c == '\r')
+            return "A batch file's command line cannot contain a line break";
+        if (c < 0x20 && c != '\t')
+            return "A batch file's command line cannot contain a control character";
+    }
+    return nullptr;
+}
+
+// Whether a batch file's name can stand unquoted at the start of its line:
+// letters, digits and \ : . _ - only, and no ':' first (cmd.exe would read
+// a label). cmd.exe /c drops the first and the
+// last quote of a line that begins with one, unless Windows has put the
+// line in a pair of quotes of its own; it does so when no application name
+// is given to CreateProcess, but not when the batch file is named there.
+// A line that does not begin with a quote reads the same either way.
+bool isPlainProgramName(const RWCString& program) {
+    if (program.isNull() || program[0] == ':')
+        return false;
+    for (unsigned k = 0; k < program.length(); ++k) {
+        const char c = program[k];
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '\\' || c == ':' || c == '.' ||
+                           c == '_' || c == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 DICommandLine::DICommandLine(const char* commandLine) {
@@ -160,6 +230,11 @@ DICommandLine::operator RWCString() const {
 
 RWCString DICommandLine::QuotedCommandLine() const {
     RWCString line;
+    // A batch file is run by cmd.exe, which reads the whole line as commands
+    // before the batch file sees %1, %2 and so on: each argument is put in
+    // double quotes, which make its special characters text (%~1 then gives
+    // it back whole), and what quotes cannot protect is refused.
+    const bool batch = arguments_.entries() > 0 && namesBatchFile(arguments_(0));
     for (unsigned i = 0; i < arguments_.entries(); ++i) {
         const RWCString& argument = arguments_(i);
         // A command line is a C string: a NUL would end it there, and the
@@ -167,6 +242,17 @@ RWCString DICommandLine::QuotedCommandLine() const {
         if (argument.first('\0') != RW_NPOS)
             throw DICommandLineE(DICommandLineE::invalid_command_line, __FILE__, __LINE__,
                                  "An argument cannot contain a NUL character");
+        if (batch) {
+            if (const char* why = batchRefusal(argument))
+                throw DICommandLineE(DICommandLineE::invalid_command_line, __FILE__, __LINE__, why);
+            if (i > 0)
+                line.append(' ');
+            if (i == 0 && isPlainProgramName(argument))
+                line.append(argument);
+            else
+                line.append('"').append(argument).append('"');
+            continue;
+        }
         if (i == 0) {
             // The program name ends at the next quote, with no escapes.
             if (argument.first('"') != RW_NPOS)

@@ -12,8 +12,10 @@ const RWCRegexp& ProtocolPattern() {
     return re;
 }
 
+// A host ends at the port's ':', the path's '/', the query's '?' or the
+// fragment's '#', and never holds the '@' that ends user information.
 const RWCRegexp& HostPattern() {
-    static const RWCRegexp re("^[^:/]+");
+    static const RWCRegexp re("^[^:/?#@]+");
     return re;
 }
 
@@ -39,6 +41,13 @@ unsigned LeadingMatch(const RWCRegexp& re, const char* text, unsigned n) {
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
+
+// Whether c ends the authority (user information, host and port).
+bool EndsAuthority(char c) {
+    return c == '/' || c == '?' || c == '#';
+}
+
+const char kSchemeSeparator[] = "://";
 
 } // namespace
 
@@ -82,7 +91,18 @@ void DIURL::URL(const RWCString& text) {
         p = m;
     }
 
-    // 4. Host: everything up to the first ':' or '/'.
+    // 4. User information: the authority runs to the first '/', '?' or '#';
+    // when it holds an '@', everything up to its last '@' names the user,
+    // not the host. It stays in the text, held by the protocol separator.
+    unsigned authorityEnd = p;
+    unsigned userEnd = p;
+    for (; authorityEnd < url.length() && !EndsAuthority(url[authorityEnd]); ++authorityEnd)
+        if (url[authorityEnd] == '@')
+            userEnd = authorityEnd + 1;
+    length[protocol_separator] += userEnd - p;
+    p = userEnd;
+
+    // Host: everything up to the first ':', '/', '?' or '#'.
     start[host] = p;
     length[host] = LeadingMatch(HostPattern(), url.data() + p, url.length() - p);
     p += length[host];
@@ -102,10 +122,13 @@ void DIURL::URL(const RWCString& text) {
         }
     }
 
-    // 6. Tail: a path beginning with '/'; anything else becomes "/".
+    // 6. Tail: a path beginning with '/', or a query or fragment, which
+    // gets the '/' in front; anything else becomes "/".
     start[tail] = p;
     if (p == url.length()) {
         url.append('/');
+    } else if (url[p] == '?' || url[p] == '#') {
+        url.insert(p, "/");
     } else if (url[p] != '/') {
         url[p] = '/';
         url.remove(p + 1);
@@ -156,11 +179,17 @@ void DIURL::Protocol(const char* data, unsigned n) {
         n -= 3;
     RequirePresent(protocol_separator);
     Replace(protocol, text.data(), n);
+    // The separator is "://" behind a protocol, then any user information,
+    // which stays whatever the protocol becomes.
+    const RWCString separator(String().data() + Start(protocol_separator),
+                              Length(protocol_separator));
+    const bool scheme = separator.length() >= 3 && separator[0] == ':' && separator[1] == '/' &&
+                        separator[2] == '/';
     const bool present = n > 0 && text[0] != '\0';
-    if (present && IsNull(protocol_separator))
-        Replace(protocol_separator, "://", 3);
-    else if (!present && !IsNull(protocol_separator))
-        Replace(protocol_separator, "", 0);
+    if (present && !scheme)
+        Prepend(protocol_separator, kSchemeSeparator, 3);
+    else if (!present && scheme)
+        Replace(protocol_separator, separator.data() + 3, separator.length() - 3);
 }
 
 void DIURL::Protocol(const RWCString& text) {

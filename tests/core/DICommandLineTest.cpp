@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,88 @@ TEST(DICommandLineTest, QuotedCommandLineRefusesWhatNoCommandLineCanCarry) {
             ADD_FAILURE() << c.why << ": no exception";
         } catch (const DICommandLineE& e) {
             EXPECT_EQ(DICommandLineE::invalid_command_line, e.Reason()) << c.why;
+        }
+    }
+}
+
+DICommandLine lineOf(const Args& arguments) {
+    DICommandLine line("");
+    for (const std::string& a : arguments)
+        line.AppendArgument(RWCString(a.data(), static_cast<unsigned>(a.size())));
+    return line;
+}
+
+// For a batch file cmd.exe reads the line: every argument goes between
+// quotes, so & | < > ( ) ^ and cmd.exe's separators are text, and the batch
+// file's %~n gives argument n back. A plain program name stays unquoted, so
+// that the line does not begin with a quote.
+TEST(DICommandLineTest, QuotedCommandLineQuotesEveryBatchFileArgumentForCmd) {
+    struct Case {
+        Args arguments;
+        const char* quoted;
+    } const cases[] = {
+        {{"run.bat", "plain"}, "run.bat \"plain\""},
+        {{"run.bat", "a&echo INJECTED&b"}, "run.bat \"a&echo INJECTED&b\""},
+        {{"run.bat", "a|b", "<in", ">out", "2>&1"}, "run.bat \"a|b\" \"<in\" \">out\" \"2>&1\""},
+        {{"run.bat", "^", "a^&b", "(x)", "@echo"}, "run.bat \"^\" \"a^&b\" \"(x)\" \"@echo\""},
+        {{"run.bat", "a,b;c=d", "tab\there"}, "run.bat \"a,b;c=d\" \"tab\there\""},
+        {{"run.bat", ""}, "run.bat \"\""},
+        // cmd.exe gives backslashes no meaning: none is doubled
+        {{"run.bat", "C:\\dir\\", "\\"}, "run.bat \"C:\\dir\\\" \"\\\""},
+        {{"C:\\Program Files (x86)\\a&b\\run.cmd", "x"},
+         "\"C:\\Program Files (x86)\\a&b\\run.cmd\" \"x\""},
+        {{"RUN.BAT"}, "RUN.BAT"},
+        {{"run.Cmd", "\xc3\xa9t\xc3\xa9"}, "run.Cmd \"\xc3\xa9t\xc3\xa9\""},
+        {{"run.bat.", "x"}, "run.bat. \"x\""}, // Windows drops trailing dots
+        {{"run.bat .  ", "x"}, "\"run.bat .  \" \"x\""},
+        // the program name is quoted unless it holds only letters, digits and \ : . _ -
+        {{"C:\\tools\\build-2_x.bat", "x"}, "C:\\tools\\build-2_x.bat \"x\""},
+        {{"C:/tools/run.bat"}, "\"C:/tools/run.bat\""},
+        {{"my tools\\run.bat"}, "\"my tools\\run.bat\""},
+        {{"a,b.bat"}, "\"a,b.bat\""},
+        {{":x.bat"}, "\":x.bat\""}, // unquoted, cmd.exe would read a label
+        // not batch files: the usual quoting, unchanged
+        {{"run.exe", "a&b", "say \"hi\""}, "run.exe a&b \"say \\\"hi\\\"\""},
+        {{"run.bat.exe", "%PATH%"}, "run.bat.exe %PATH%"},
+        {{"run.batch", "%PATH%"}, "run.batch %PATH%"},
+        {{"bat", "%PATH%"}, "bat %PATH%"},
+        {{"runbat", "!x!"}, "runbat !x!"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RWCString(c.quoted), lineOf(c.arguments).QuotedCommandLine()) << c.quoted;
+}
+
+// What quotes cannot protect from cmd.exe is refused, in the program name
+// as in the arguments, with a text that names the character.
+TEST(DICommandLineTest, QuotedCommandLineRefusesWhatCmdCannotTakeLiterally) {
+    struct Case {
+        Args arguments;
+        const char* named; // a word the explanation must hold
+    } const cases[] = {
+        {{"run.bat", "\"&echo INJECTED&\""}, "double quote"},
+        {{"run.bat", "a\"b"}, "double quote"},
+        {{"run.bat", "%PATH%"}, "percent"},
+        {{"run.bat", "100%"}, "percent"},
+        {{"run.bat", "!PATH!"}, "exclamation"},
+        {{"run.bat", "a\nb"}, "line break"},
+        {{"run.bat", "a\rb"}, "line break"},
+        {{"run.bat", "a\x1a"
+                     "b"},
+         "control character"},
+        {{"run.bat", "\x01"}, "control character"},
+        {{"run.bat", "ok", std::string("a\0b", 3)}, "NUL"},
+        {{"C:\\100%\\run.bat", "x"}, "percent"},
+        {{"run.CMD. ", "fine", "%x%"}, "percent"},
+    };
+    for (const Case& c : cases) {
+        const DICommandLine line = lineOf(c.arguments);
+        try {
+            line.QuotedCommandLine();
+            ADD_FAILURE() << c.named << ": no exception";
+        } catch (const DICommandLineE& e) {
+            EXPECT_EQ(DICommandLineE::invalid_command_line, e.Reason()) << c.named;
+            EXPECT_NE(nullptr, std::strstr(e.Explanation(), c.named))
+                << c.named << ": " << e.Explanation();
         }
     }
 }

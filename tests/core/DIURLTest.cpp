@@ -73,6 +73,69 @@ const ParseCase kParseCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, DIURLParseTest, testing::ValuesIn(kParseCases));
 
+// Where the authority ends and what of it is the host: a '?' or '#' ends the
+// host and the port, and user information before an '@' is never the host
+// but stays in the text, in the protocol separator.
+struct AuthorityCase {
+    const char* given;
+    const char* text;
+    const char* separator; // the protocol separator, user information included
+    const char* host;
+    const char* port;
+    const char* tail;
+};
+
+class DIURLAuthorityTest : public testing::TestWithParam<AuthorityCase> {};
+
+TEST_P(DIURLAuthorityTest, NamesTheHostAfterAnyUserAndBeforeAnyQuery) {
+    const AuthorityCase& c = GetParam();
+    const DIURL url{RWCString(c.given)};
+    const std::string given = std::string("given '") + c.given + "'";
+    EXPECT_EQ(c.text, url.String().std()) << given;
+    EXPECT_EQ(c.separator, Text(url.Value(DIURL::protocol_separator))) << given;
+    EXPECT_EQ(c.host, Text(url.Host())) << given;
+    EXPECT_EQ(*c.port ? ":" : "", Text(url.Value(DIURL::port_separator))) << given;
+    EXPECT_EQ(c.port, Text(url.Port())) << given;
+    EXPECT_EQ(c.tail, Text(url.Tail())) << given;
+    ExpectAdjacent(url);
+    EXPECT_EQ(url.String(), DIURL(url.String()).String()) << given << ": parsing again changes it";
+}
+
+// clang-format off
+const AuthorityCase kAuthorityCases[] = {
+    {"http://example.com?foo=bar", "http://example.com/?foo=bar", "://", "example.com", "", "/?foo=bar"},
+    {"http://example.com#top", "http://example.com/#top", "://", "example.com", "", "/#top"},
+    {"http://example.com?a#b", "http://example.com/?a#b", "://", "example.com", "", "/?a#b"},
+    {"http://local.test:80?-123", "http://local.test:80/?-123", "://", "local.test", "80", "/?-123"},
+    {"http://local.test:80#x", "http://local.test:80/#x", "://", "local.test", "80", "/#x"},
+    {"http://h:?q", "http://h/?q", "://", "h", "", "/?q"},                // ':' without digits goes
+    {"http://h/p?q#f", "http://h/p?q#f", "://", "h", "", "/p?q#f"},
+    {"http://h/p?a@b", "http://h/p?a@b", "://", "h", "", "/p?a@b"},       // '@' after the authority
+    {"http://h?a@b/c", "http://h/?a@b/c", "://", "h", "", "/?a@b/c"},
+    {"http://h#a@b", "http://h/#a@b", "://", "h", "", "/#a@b"},
+    {"http://user:pass@host/", "http://user:pass@host/", "://user:pass@", "host", "", "/"},
+    {"http://trusted.example:x@evil.example/", "http://trusted.example:x@evil.example/",
+     "://trusted.example:x@", "evil.example", "", "/"},
+    {"http://a@b@c:8080/x", "http://a@b@c:8080/x", "://a@b@", "c", "8080", "/x"},   // the last '@'
+    {"http://user@host", "http://user@host/", "://user@", "host", "", "/"},
+    {"http://user@host?q", "http://user@host/?q", "://user@", "host", "", "/?q"},
+    {"http://u:p@h:21?q", "http://u:p@h:21/?q", "://u:p@", "h", "21", "/?q"},
+    {"http://@host/", "http://@host/", "://@", "host", "", "/"},
+    {"http://user@/x", "http://user@/x", "://user@", "", "", "/x"},         // no host at all
+    {"user@host/x", "user@host/x", "user@", "host", "", "/x"},              // no protocol
+    {"mailto:me@example.org", "mailto:me@example.org/", "mailto:me@", "example.org", "", "/"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, DIURLAuthorityTest, testing::ValuesIn(kAuthorityCases));
+
+TEST(DIURLTest, UserInformationMakesNoHostAndAURLWithoutHostIsInvalid) {
+    const DIURL url{RWCString("http://user@/x")};
+    EXPECT_EQ(0, url.IsValid());
+    EXPECT_EQ(0, url.IsComplete());
+    EXPECT_THROW(url.URL(), DIURLE);
+}
+
 enum Setter { kProtocol, kHost, kPort, kTail };
 
 struct SetCase {
@@ -134,6 +197,17 @@ const SetCase kSetCases[] = {
     {"server/x", kProtocol, "http", "http://server/x"},
     {"ftp://server:21/x", kHost, "other:80/x", "ftp://other:21/x"},
     {"ftp://server:21/x", kHost, ":80", "ftp://:21/x"},
+    // the host never takes a query, a fragment or user information
+    {"ftp://server/x", kHost, "other?q", "ftp://other/x"},
+    {"ftp://server/x", kHost, "other#f", "ftp://other/x"},
+    {"ftp://server/x", kHost, "user@other", "ftp://user/x"},
+    {"ftp://server/x", kHost, "@other", "ftp:///x"},
+    // user information stays whatever the protocol becomes
+    {"http://user:pw@server/x", kProtocol, "https", "https://user:pw@server/x"},
+    {"http://user:pw@server/x", kProtocol, "", "user:pw@server/x"},
+    {"user@server/x", kProtocol, "ftp", "ftp://user@server/x"},
+    {"http://user@server:21/x", kHost, "other", "http://user@other:21/x"},
+    {"http://user@server:21/x", kPort, "80", "http://user@server:80/x"},
 };
 // clang-format on
 

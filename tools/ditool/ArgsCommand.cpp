@@ -24,7 +24,8 @@ int RunArgs(const std::vector<std::string>& args, std::ostream& out) {
     try {
         quoted = line.QuotedCommandLine();
     } catch (const DICommandLineE& e) {
-        Usage(std::string("argument 0 cannot be quoted for a child process: ") + e.Explanation());
+        Usage(std::string("the arguments cannot be quoted for a child process: ") +
+              e.Explanation());
     }
     for (unsigned i = 0; i < line.Arguments(); ++i)
         out << i << ": [" << line[i] << "]\n";
@@ -45,7 +46,9 @@ extern const Command kArgsCommand = {
     "and any arguments after it, splits this program's own command line.\n"
     "Then prints the line rebuilt the classic way (arguments with blanks in\n"
     "quotes, nothing escaped) and quoted so that a child process reads back\n"
-    "exactly these arguments. More than one TEXT is bad input: quote it.\n",
+    "exactly these arguments (for a .bat or .cmd program, as cmd.exe reads\n"
+    "them; what it would expand or run is bad input). More than one TEXT is\n"
+    "bad input: quote it.\n",
     RunArgs};
 
 } // namespace ditool

@@ -53,10 +53,12 @@ extern const Command kUrlCommand = {
     "usage: ditool url URL [--base BASE]\n"
     "\n"
     "Parses URL as DIURL does, repairing what does not fit its shape\n"
-    "([protocol://]host[:port][/path]), and prints the repaired text, its six\n"
-    "components, and whether it is complete (protocol and host), relative (no\n"
-    "host, no port) and valid (no protocol without a host). With --base, also\n"
-    "the URL resolved against BASE: the URL must be relative and BASE not.\n",
+    "([protocol://][user@]host[:port][/path][?query][#fragment]), and prints\n"
+    "the repaired text, its six components (user information is shown with\n"
+    "the protocol separator), and whether it is complete (protocol and host),\n"
+    "relative (no host, no port) and valid (no protocol without a host). With\n"
+    "--base, also the URL resolved against BASE: the URL must be relative and\n"
+    "BASE not.\n",
     RunUrl};
 
 } // namespace ditool

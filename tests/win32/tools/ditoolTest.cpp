@@ -88,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"os --base=x", "ditool os", "unknown option --base"},
         BadInputCase{"os extra", "ditool os", "unexpected argument 'extra'"},
         BadInputCase{"args a b", "ditool args", "unexpected argument 'b'"},
+        // what cmd.exe would expand in a batch file's line cannot be quoted for it
+        BadInputCase{"args \"run.bat 100%\"", "ditool args",
+                     "the arguments cannot be quoted for a child process: A batch file's command "
+                     "line cannot contain a percent sign"},
         // a URL that has a host takes no base, nor does any URL a relative base
         BadInputCase{"url http://h/x --base http://b/", "ditool url", "must be relative"},
         BadInputCase{"url /x --base /y", "ditool url", "must be relative"},
@@ -205,6 +209,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  "complete:           no\n"
                                  "relative:           yes\n"
                                  "valid:              no\n"},
+        // user information is no host, and a query right after the host begins the tail
+        OutputCase{"url http://trusted.example:x@evil.example?q=1",
+                   "url:                http://trusted.example:x@evil.example/?q=1\n"
+                   "protocol:           http\n"
+                   "protocol separator: ://trusted.example:x@\n"
+                   "host:               evil.example\n"
+                   "port separator:\n"
+                   "port:\n"
+                   "tail:               /?q=1\n"
+                   "complete:           yes\n"
+                   "relative:           no\n"
+                   "valid:              yes\n"},
         // a relative URL resolved against a base
         OutputCase{"url /docs/ --base https://example.com:8443/old/",
                    "url:                /docs/\n"

@@ -1,0 +1,205 @@
+// A batch file is run by cmd.exe, which reads its command line as commands
+// first. The line QuotedCommandLine writes for one must reach the batch file
+// as exactly the arguments given, with nothing run on the way: a real batch
+// file, started with CreateProcessA from that line, writes each argument it
+// received (%~1, %~2, ...) to a file, and the test compares.
+#include "di/DICommandLine.h"
+#include "support/FileTestDirectory.h"
+#include "support/NamedEvents.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// Writes its arguments to received.txt beside itself, one a line, until the
+// first missing one (%1 of an empty argument is "", so it still counts).
+// Each is taken with quotes around the assignment and written through
+// delayed expansion, so the batch file itself never reads one as commands,
+// and in brackets, so echo never takes one for a switch ("on", "/?").
+const char kRecorder[] = "@echo off\r\n"
+                         "setlocal DisableDelayedExpansion\r\n"
+                         "set \"out=%~dp0received.txt\"\r\n"
+                         "type nul >\"%out%\"\r\n"
+                         ":next\r\n"
+                         "set raw=%1\r\n"
+                         "if not defined raw goto done\r\n"
+                         "set \"arg=%~1\"\r\n"
+                         "setlocal EnableDelayedExpansion\r\n"
+                         ">>\"!out!\" echo.[!arg!]\r\n"
+                         "endlocal\r\n"
+                         "shift\r\n"
+                         "goto next\r\n"
+                         ":done\r\n";
+
+class DICommandLineBatchTest : public ditest::FileTestDirectory {
+protected:
+    void SetUp() override {
+        ditest::FileTestDirectory::SetUp();
+        if (HasFatalFailure())
+            return;
+        batch_ = dir_ + "\\run.bat";
+        Write(batch_, kRecorder);
+    }
+
+    static void Write(const std::string& path, const std::string& text) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << path << ": " << GetLastError();
+        DWORD written = 0;
+        const BOOL ok =
+            WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
+        ASSERT_TRUE(ok && written == text.size()) << path;
+    }
+
+    static DICommandLine LineOf(const std::string& program, const Args& arguments) {
+        DICommandLine line("");
+        line.AppendArgument(RWCString(program.c_str()));
+        for (const std::string& a : arguments)
+            line.AppendArgument(RWCString(a.data(), static_cast<unsigned>(a.size())));
+        return line;
+    }
+
+    // Runs commandLine in the test's directory and returns the exit code.
+    // Without an application, CreateProcessA finds the batch file in the
+    // line (and hands cmd.exe the line in quotes of its own); with one, it
+    // runs that batch file.
+    unsigned long Run(const RWCString& commandLine, const char* application = nullptr) const {
+        DeleteFileA((dir_ + "\\received.txt").c_str());
+        std::vector<char> line(commandLine.data(), commandLine.data() + commandLine.length());
+        line.push_back('\0');
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessA(application, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            dir_.c_str(), &startup, &info)) {
+            ADD_FAILURE() << "CreateProcessA(" << commandLine << ") failed: " << GetLastError();
+            return ~0ul;
+        }
+        CloseHandle(info.hThread);
+        const DWORD waited = WaitForSingleObject(info.hProcess, ditest::kGuard);
+        DWORD exitCode = ~0ul;
+        if (waited == WAIT_OBJECT_0) {
+            GetExitCodeProcess(info.hProcess, &exitCode);
+        } else {
+            ADD_FAILURE() << "the batch file did not end: " << commandLine;
+            TerminateProcess(info.hProcess, 1);
+            WaitForSingleObject(info.hProcess, ditest::kGuard);
+        }
+        CloseHandle(info.hProcess);
+        return exitCode;
+    }
+
+    // The lines of received.txt (each in brackets, ended by CR LF), without
+    // their brackets; a line not so written is kept whole, marked.
+    Args Received() const {
+        const std::string text = Contents(dir_ + "\\received.txt");
+        Args lines;
+        std::string::size_type from = 0;
+        for (std::string::size_type end; (end = text.find("\r\n", from)) != std::string::npos;
+             from = end + 2) {
+            const std::string line = text.substr(from, end - from);
+            if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
+                lines.push_back(line.substr(1, line.size() - 2));
+            else
+                lines.push_back("<unbracketed>" + line);
+        }
+        if (from != text.size())
+            lines.push_back("<no line end>" + text.substr(from));
+        return lines;
+    }
+
+    std::string batch_;
+};
+
+// Each would be read as commands, redirections or several arguments if it
+// reached cmd.exe unquoted; some try to leave a file behind to prove it.
+const Args kHostile[] = {
+    {"plain"},
+    {"x&echo.>injected"}, // runs a second command
+    {"a&echo INJECTED&b"},
+    {"x|echo.>injected"},
+    {"x||echo.>injected", "y&&echo.>injected"},
+    {"<nul", ">injected", "2>&1", "x>>injected"},
+    {"^", "a^&b", "^^", "end^"},
+    {"(x)", ")", "("},
+    {"@echo", ":label", "::x"},
+    {"a,b", "c;d", "e=f", "=", ",", ";"}, // cmd.exe's separators
+    {"a b", " lead", "trail ", "tab\there"},
+    {""},
+    {"", "", "middle", ""},
+    {"C:\\dir\\", "\\", "\\\\server\\share\\"},
+    {"'single'", "`back`", "$x", "~1", "*", "?"},
+    {"on"}, // echo would read it as a switch
+    {"/?"},
+};
+
+// The test's directory holds only letters, digits and \ : - so the program
+// name stands unquoted, and the line reads the same whether CreateProcessA
+// is given the batch file as its application or not.
+TEST_F(DICommandLineBatchTest, BatchFileReceivesEachArgumentLiterally) {
+    for (const Args& hostile : kHostile) {
+        const RWCString line = LineOf(batch_, hostile).QuotedCommandLine();
+        for (const char* application : {static_cast<const char*>(nullptr), batch_.c_str()}) {
+            const std::string how =
+                std::string(application ? "named application" : "no application") +
+                ", line: " + line.std();
+            ASSERT_EQ(0u, Run(line, application)) << how;
+            EXPECT_EQ(hostile, Received()) << how;
+            EXPECT_FALSE(Exists(dir_ + "\\injected")) << how;
+            DeleteFileA((dir_ + "\\injected").c_str());
+        }
+    }
+}
+
+// The program name is read by cmd.exe too: a directory whose name holds
+// cmd.exe's special characters changes nothing (the name is quoted, so the
+// line goes to CreateProcessA without an application), and neither does a
+// name ending in dots and blanks, which Windows drops.
+TEST_F(DICommandLineBatchTest, ProgramNameWithSpecialCharactersIsQuotedToo) {
+    const std::string special = dir_ + "\\a&b (x) ^y";
+    ASSERT_TRUE(CreateDirectoryA(special.c_str(), nullptr)) << GetLastError();
+    const std::string batch = special + "\\run.CMD";
+    std::string recorder = kRecorder; // writing to the test's directory
+    recorder.replace(recorder.find("%~dp0"), 5, dir_ + "\\");
+    Write(batch, recorder);
+    for (const std::string& program : {batch, batch + ".", batch + " . "}) {
+        const RWCString line = LineOf(program, {"x&echo.>injected", "y"}).QuotedCommandLine();
+        const unsigned long exitCode = Run(line);
+        EXPECT_EQ(0u, exitCode) << "line: " << line;
+        if (exitCode == 0) {
+            EXPECT_EQ((Args{"x&echo.>injected", "y"}), Received()) << "line: " << line;
+        }
+        EXPECT_FALSE(Exists(dir_ + "\\injected")) << "line: " << line;
+    }
+    DeleteFileA(batch.c_str());
+    RemoveDirectoryA(special.c_str());
+}
+
+// What quotes cannot protect never reaches cmd.exe: the quote of the first
+// case would end cmd.exe's quoting and run "echo INJECTED", and cmd.exe
+// expands %PATH% even inside quotes.
+TEST_F(DICommandLineBatchTest, WhatCmdWouldReadAsCommandsIsRefused) {
+    const Args refused[] = {
+        {"\"&echo.>injected&\""}, {"%PATH%"}, {"!PATH!"}, {"a\nb"}, {"a\rb"}, {"ok", "\"x"},
+    };
+    for (const Args& arguments : refused) {
+        const DICommandLine line = LineOf(batch_, arguments);
+        try {
+            const RWCString text = line.QuotedCommandLine();
+            ADD_FAILURE() << "accepted: " << text;
+            Run(text);
+        } catch (const DICommandLineE& e) {
+            EXPECT_EQ(DICommandLineE::invalid_command_line, e.Reason()) << arguments.back();
+        }
+        EXPECT_FALSE(Exists(dir_ + "\\injected")) << arguments.back();
+    }
+}
+
+} // namespace
