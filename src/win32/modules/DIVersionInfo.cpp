@@ -19,6 +19,14 @@ struct DIVersionInfo::Block {
     std::unique_ptr<unsigned char[]> data;
     std::size_t size = 0;
     di::detail::VersionBlockLayout layout;
+
+    /// The checked entry whose value a query's result points at inside the
+    /// root, or null.
+    const di::detail::VersionValue* EntryAt(const void* result) const {
+        const unsigned char* const at = static_cast<const unsigned char*>(result);
+        const unsigned char* const base = data.get();
+        return at >= base && at < base + layout.length ? layout.ValueAt(at - base) : nullptr;
+    }
 };
 
 namespace {
@@ -227,10 +235,15 @@ int DIVersionInfo::Read(const RWCString& name, RWCString& value, language lang,
     const unsigned char* const at = static_cast<const unsigned char*>(text);
     const di::detail::VersionBlockLayout& layout = block_->layout;
     const std::size_t converted = layout.length + 4;
-    if (layout.wide && at >= base + converted && at < base + block_->size) {
-        const di::detail::VersionValue* entry = layout.ValueAt(at - base - converted);
-        if (!entry || !entry->utf16)
+    const di::detail::VersionValue* entry = block_->EntryAt(at);
+    if (!entry && layout.wide && at >= base + converted && at < base + block_->size) {
+        entry = layout.ValueAt(at - base - converted);
+        if (entry && !entry->utf16)
             return 0;
+    }
+    if (!entry)
+        return 0;
+    if (entry->utf16) {
         RWCString narrowed;
         if (!Narrowed(reinterpret_cast<const wchar_t*>(base + entry->offset), entry->bytes / 2,
                       narrowed))
@@ -238,10 +251,6 @@ int DIVersionInfo::Read(const RWCString& name, RWCString& value, language lang,
         value = narrowed;
         return found;
     }
-    const di::detail::VersionValue* entry =
-        at >= base && at < base + layout.length ? layout.ValueAt(at - base) : nullptr;
-    if (!entry)
-        return 0;
     const std::size_t bound = length < entry->bytes ? length : entry->bytes;
     const void* const end = std::memchr(at, 0, bound);
     value =
@@ -257,11 +266,8 @@ RWTValVector<DIVersionInfo::Translation> DIVersionInfo::Translations() const {
         !pairs)
         return RWTValVector<Translation>();
     // The pairs, bounded by the entry that holds them.
-    const unsigned char* const base = block_->data.get();
     const unsigned char* const bytes = static_cast<const unsigned char*>(pairs);
-    const di::detail::VersionValue* entry = bytes >= base && bytes < base + block_->layout.length
-                                                ? block_->layout.ValueAt(bytes - base)
-                                                : nullptr;
+    const di::detail::VersionValue* entry = block_->EntryAt(pairs);
     if (!entry)
         return RWTValVector<Translation>();
     const unsigned count =
