@@ -49,6 +49,7 @@ struct CraftCase {
 // from the fixture's layout (a root of 0x1C0 bytes, the fixed part at 40).
 const CraftCase kCrafts[] = {
     {"root twice the resource", [](Bytes& r) { PutWord(r, 0, 2 * Word(r, 0)); }},
+    {"root past the system's copy", [](Bytes& r) { PutWord(r, 0, 0xFFFC); }},
     {"fixed part cut short by its node", [](Bytes& r) { PutWord(r, 0, 64); }},
     {"key without its terminator",
      [](Bytes& r) {
