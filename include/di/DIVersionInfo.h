@@ -63,7 +63,11 @@ public:
     /// is looked up on the standard search path. Throws DIVersionInfoE:
     /// file_not_found, no_version_info or read_failed, the explanation
     /// naming the file; with a null path and an empty command line, the
-    /// command line's DICommandLineE.
+    /// command line's DICommandLineE. The resource is outside input: its
+    /// structure is checked before anything reads it (every length inside
+    /// the resource and its parent, keys terminated, the fixed part whole
+    /// with its signature, translations whole pairs), and one that fails is
+    /// read_failed.
     explicit DIVersionInfo(const char* const path = 0);
     DIVersionInfo(const DIVersionInfo&) = delete;
     DIVersionInfo& operator=(const DIVersionInfo&) = delete;
@@ -83,8 +87,10 @@ public:
     unsigned long Subtype() const;
 
     /// Looks up the string value name in the table of lang and page. On
-    /// success value receives the text and the result is non-zero; otherwise
-    /// the result is 0 and value is unchanged. Never throws.
+    /// success value receives the text (whole, in the ANSI code page; up to
+    /// its first NUL and never past the entry that holds it) and the result
+    /// is non-zero; otherwise the result is 0 and value is unchanged. Never
+    /// throws.
     int Read(const RWCString& name, RWCString& value, language lang, code_page page) const;
     /// Every language and code-page pair the resource declares, in its
     /// order; empty when it declares none. Never throws.
@@ -95,6 +101,8 @@ private:
     /// and devices.
     static int IsRegularFile(const char* const path);
 
-    std::unique_ptr<unsigned char[]> block_;
+    /// The resource as read, with what its structure check learned.
+    struct Block;
+    std::unique_ptr<Block> block_;
     const VS_FIXEDFILEINFO* fixed_;
 };

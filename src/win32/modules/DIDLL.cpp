@@ -2,6 +2,9 @@
 
 #include "di/DIE.h"
 #include "di/RWCString.h"
+#include "internal/Win32Handles.h"
+
+using di::detail::OwnedModule;
 
 #include <windows.h>
 
@@ -15,20 +18,20 @@ DIDLL::~DIDLL() {
 
 void DIDLL::Load(const char* path) {
     Unload();
-    module_ = LoadLibraryA(path);
-    if (!module_) {
+    OwnedModule loaded(LoadLibraryA(path));
+    if (!loaded) {
         const DWORD code = GetLastError();
         const RWCString text =
             RWCString("Unable to load a DLL using the pathname, ") + (path ? path : "");
         throw DIE(static_cast<int>(code), __FILE__, __LINE__, text.data());
     }
+    module_ = loaded.Release();
 }
 
 void DIDLL::Unload() {
-    if (module_) {
-        FreeLibrary(module_);
-        module_ = nullptr;
-    }
+    // Freed as this owner goes; the object holds none from here on.
+    const OwnedModule held(module_);
+    module_ = nullptr;
 }
 
 DIDLL::Function DIDLL::GetFunctionAddress(const char* name) const {

@@ -2,39 +2,67 @@
 
 #include "di/DIE.h"
 #include "di/DIStrStream.h"
+#include "internal/GrowToFit.h"
 
 #include <windows.h>
 
+#include <climits>
 #include <cstdint>
-#include <memory>
+
+namespace reg = di::detail::reg;
 
 namespace {
 
 const int kFirstBuffer = 256;
-// A load that fills its buffer this far may have been cut short.
-const int kCutMargin = 2;
+// The first heap buffer, when the first load may have been cut short.
+const std::size_t kFirstHeapBuffer = 4096 - 16;
+// String ids are 16 bits wide; the system reads only an id's low word, so a
+// larger one would name another string.
+const unsigned kLargestId = 0xFFFF;
+
+// How near its buffer's end a load may stop and yet be whole. A load cut
+// short stops before a character that does not fit, so it may end as far
+// from the end as the code page's longest character: 2 bytes at least (the
+// double-byte code pages), 4 under UTF-8.
+int CutMargin() {
+    CPINFO info;
+    return GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 2 ? static_cast<int>(info.MaxCharSize)
+                                                            : 2;
+}
+
+[[noreturn]] void ThrowNoString(unsigned int id, HINSTANCE instance) {
+    DIStrStream text;
+    text << "DILoadString: Unable to load the string resource, " << id
+         << ", using the HINSTANCE, 0x" << std::hex << reinterpret_cast<std::uintptr_t>(instance);
+    throw DIE(0, __FILE__, __LINE__, text);
+}
 
 } // namespace
 
 RWCString DILoadString(unsigned int id, HINSTANCE instance) {
+    if (id > kLargestId)
+        ThrowNoString(id, instance);
     char first[kFirstBuffer];
     const int n = LoadStringA(instance, id, first, kFirstBuffer);
-    if (n <= 0) {
-        DIStrStream text;
-        text << "DILoadString: Unable to load the string resource, " << id
-             << ", using the HINSTANCE, 0x" << std::hex
-             << reinterpret_cast<std::uintptr_t>(instance);
-        throw DIE(0, __FILE__, __LINE__, text);
-    }
-    if (n < kFirstBuffer - kCutMargin)
+    if (n <= 0)
+        ThrowNoString(id, instance);
+    const int margin = CutMargin();
+    if (n < kFirstBuffer - margin)
         return RWCString(first, static_cast<unsigned>(n));
 
-    // Grow the buffer until a load leaves room to spare.
-    for (int k = 1;; ++k) {
-        const int size = 4096 * k - 16;
-        std::unique_ptr<char[]> buffer(new char[size]);
-        const int got = LoadStringA(instance, id, buffer.get(), size);
-        if (got < size - kCutMargin)
-            return RWCString(buffer.get(), got > 0 ? static_cast<unsigned>(got) : 0u);
-    }
+    // Larger buffers until a load leaves room to spare.
+    const auto load = [&](char* data, std::size_t capacity, std::size_t& got) -> long {
+        const int room = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
+        const int loaded = LoadStringA(instance, id, data, room);
+        got = loaded > 0 ? static_cast<std::size_t>(loaded) : 0;
+        return loaded < room - margin ? reg::kSuccess : reg::kMoreData;
+    };
+    di::detail::GrowBuffer buffer;
+    std::size_t size = 0;
+    if (buffer.Reserve(kFirstHeapBuffer) &&
+        di::detail::GrowToFit(buffer, load, size) == reg::kSuccess)
+        return RWCString(buffer.Data(), static_cast<unsigned>(size));
+    // Past every size the grow-to-fit reads allow (far beyond the longest
+    // string a resource can hold), the first load's text.
+    return RWCString(first, static_cast<unsigned>(n));
 }

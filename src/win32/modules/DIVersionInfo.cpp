@@ -1,6 +1,9 @@
 #include "di/DIVersionInfo.h"
 
 #include "di/DIProcess.h"
+#include "internal/GrowToFit.h"
+#include "internal/VersionBlock.h"
+#include "internal/Win32Handles.h"
 
 #include <windows.h>
 
@@ -10,35 +13,111 @@
 #include <cstring>
 #include <string>
 
+namespace reg = di::detail::reg;
+using di::detail::GrowBuffer;
+using di::detail::GrowToFit;
+
+struct DIVersionInfo::Block {
+    std::unique_ptr<unsigned char[]> data;
+    std::size_t size = 0;
+    di::detail::VersionBlockLayout layout;
+
+    /// The checked entry whose value a query's result points at inside the
+    /// root, or null.
+    const di::detail::VersionValue* EntryAt(const void* result) const {
+        const unsigned char* const at = static_cast<const unsigned char*>(result);
+        const unsigned char* const base = data.get();
+        return at >= base && at < base + layout.length ? layout.ValueAt(at - base) : nullptr;
+    }
+};
+
 namespace {
 
 // The full path that SearchPathA finds for name on the standard search
 // path, or name itself when it finds nothing.
 RWCString Searched(const RWCString& name) {
-    const DWORD size = SearchPathA(nullptr, name.data(), nullptr, 0, nullptr, nullptr);
-    if (size == 0)
-        return name;
-    std::string found(size, '\0');
-    const DWORD n = SearchPathA(nullptr, name.data(), nullptr, size, &found[0], nullptr);
-    if (n == 0 || n >= size)
-        return name; // the file went away or moved between the two calls
-    found.resize(n);
-    return RWCString(std::move(found));
+    GrowBuffer buffer;
+    std::size_t size = 0;
+    const long status = GrowToFit(
+        buffer,
+        [&](char* data, std::size_t capacity, std::size_t& got) -> long {
+            // The size needed (its NUL counted) when it does not fit.
+            const DWORD n = SearchPathA(nullptr, name.data(), nullptr, static_cast<DWORD>(capacity),
+                                        data, nullptr);
+            got = n;
+            return n == 0 ? reg::kFileNotFound : n >= capacity ? reg::kMoreData : reg::kSuccess;
+        },
+        size);
+    return status == reg::kSuccess ? RWCString(buffer.Data(), static_cast<unsigned>(size)) : name;
 }
 
-// The full path of the running program's executable.
+// The full path of the running program's executable, or the empty string.
 RWCString OwnExecutable() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameA(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (n == 0)
-            return RWCString();
-        if (n < path.size()) {
-            path.resize(n);
-            return RWCString(std::move(path));
-        }
-        path.resize(path.size() * 2); // cut short: try a bigger buffer
+    GrowBuffer buffer;
+    std::size_t size = 0;
+    const long status = GrowToFit(
+        buffer,
+        [](char* data, std::size_t capacity, std::size_t& got) -> long {
+            // A path cut short fills the whole buffer; the size needed is unknown.
+            const DWORD n = GetModuleFileNameA(nullptr, data, static_cast<DWORD>(capacity));
+            got = n < capacity ? n : 0;
+            return n == 0          ? reg::kFileNotFound
+                   : n >= capacity ? reg::kInsufficientBuffer
+                                   : reg::kSuccess;
+        },
+        size);
+    return status == reg::kSuccess ? RWCString(buffer.Data(), static_cast<unsigned>(size))
+                                   : RWCString();
+}
+
+// The true size of the file's version resource, as the loader finds it in
+// the file mapped as data; 0 when that cannot be told.
+std::size_t ResourceSize(const RWCString& name) {
+    const di::detail::OwnedModule module(
+        LoadLibraryExA(name.data(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (!module)
+        return 0;
+    // The first version resource (RT_VERSION, 16), the one the system reads.
+    const HRSRC resource =
+        FindResourceA(module.Get(), MAKEINTRESOURCEA(VS_VERSION_INFO), MAKEINTRESOURCEA(16));
+    return resource ? SizeofResource(module.Get(), resource) : 0;
+}
+
+// The UTF-16 text of units characters (up to its first NUL) in the ANSI
+// code page, whole: under a multi-byte code page one character may take
+// several bytes.
+bool Narrowed(const wchar_t* text, std::size_t units, RWCString& result) {
+    std::size_t length = 0;
+    while (length < units && text[length] != 0)
+        ++length;
+    if (length == 0) {
+        result = RWCString("");
+        return true;
     }
+    GrowBuffer buffer;
+    std::size_t size = 0;
+    const long status = GrowToFit(
+        buffer,
+        [&](char* data, std::size_t capacity, std::size_t& got) -> long {
+            const int wide = static_cast<int>(length);
+            const int n = WideCharToMultiByte(CP_ACP, 0, text, wide, data,
+                                              static_cast<int>(capacity), nullptr, nullptr);
+            if (n > 0) {
+                got = static_cast<std::size_t>(n);
+                return reg::kSuccess;
+            }
+            if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+                return static_cast<long>(GetLastError());
+            const int needed =
+                WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
+            got = needed > 0 ? static_cast<std::size_t>(needed) : 0;
+            return reg::kInsufficientBuffer;
+        },
+        size);
+    if (status != reg::kSuccess)
+        return false;
+    result = RWCString(buffer.Data(), static_cast<unsigned>(size));
+    return true;
 }
 
 DIVersionInfo::Version MakeVersion(DWORD most, DWORD least) {
@@ -75,16 +154,36 @@ DIVersionInfo::DIVersionInfo(const char* const path) : fixed_(nullptr) {
         throw DIVersionInfoE(DIVersionInfoE::no_version_info, __FILE__, __LINE__,
                              ("Cannot read version information from " + name).data());
 
-    block_.reset(new unsigned char[size]);
-    void* fixed = nullptr;
-    UINT length = 0;
-    if (!GetFileVersionInfoA(name.data(), handle, size, block_.get()) ||
-        !VerQueryValueA(block_.get(), "\\", &fixed, &length) || !fixed ||
-        length < sizeof(VS_FIXEDFILEINFO))
-        throw DIVersionInfoE(
+    const auto unreadable = [&name] {
+        return DIVersionInfoE(
             DIVersionInfoE::read_failed, __FILE__, __LINE__,
             ("Unable to read version information for the readable file, " + name).data());
+    };
+    std::unique_ptr<Block> block(new Block);
+    // Zeroed, so that a length claimed past what the system copied meets zeros.
+    block->data.reset(new unsigned char[size]());
+    block->size = size;
+    if (!GetFileVersionInfoA(name.data(), handle, size, block->data.get()))
+        throw unreadable();
+
+    // The block's structure, checked against the resource's true size, before
+    // any query: the queries trust the lengths the block claims. Without the
+    // true size, a wide block must leave room for the system's conversion of
+    // texts to ANSI behind it (twice its root and four bytes).
+    const std::size_t resource = ResourceSize(name);
+    di::detail::VersionBlockLayout& layout = block->layout;
+    if (!di::detail::CheckVersionBlock(block->data.get(), size, resource ? resource : size,
+                                       layout) ||
+        (!resource && layout.wide && 2 * layout.length + 4 > size))
+        throw unreadable();
+
+    void* fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(block->data.get(), "\\", &fixed, &length) ||
+        fixed != block->data.get() + layout.fixedOffset || length < sizeof(VS_FIXEDFILEINFO))
+        throw unreadable();
     fixed_ = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+    block_ = std::move(block);
 }
 
 DIVersionInfo::~DIVersionInfo() = default;
@@ -125,21 +224,57 @@ int DIVersionInfo::Read(const RWCString& name, RWCString& value, language lang,
 
     void* text = nullptr;
     UINT length = 0;
-    const BOOL found = VerQueryValueA(block_.get(), query.c_str(), &text, &length);
+    const BOOL found = VerQueryValueA(block_->data.get(), query.c_str(), &text, &length);
     if (!found || !text)
         return 0;
-    value = static_cast<const char*>(text);
+
+    // The result is bounded by the entry that holds it. A text of the wide
+    // layout comes back converted behind the block, at its own offset past
+    // the root and four bytes; it is taken from the entry itself, whole,
+    // since the system's conversion may not have room for a text that grows
+    // in a multi-byte code page. Any other value lies in the block.
+    const unsigned char* const base = block_->data.get();
+    const unsigned char* const at = static_cast<const unsigned char*>(text);
+    const di::detail::VersionBlockLayout& layout = block_->layout;
+    const std::size_t converted = layout.length + 4;
+    const di::detail::VersionValue* entry = block_->EntryAt(at);
+    if (!entry && layout.wide && at >= base + converted && at < base + block_->size) {
+        entry = layout.ValueAt(at - base - converted);
+        if (entry && !entry->utf16)
+            return 0;
+    }
+    if (!entry)
+        return 0;
+    if (entry->utf16) {
+        RWCString narrowed;
+        if (!Narrowed(reinterpret_cast<const wchar_t*>(base + entry->offset), entry->bytes / 2,
+                      narrowed))
+            return 0;
+        value = narrowed;
+        return found;
+    }
+    const std::size_t bound = length < entry->bytes ? length : entry->bytes;
+    const void* const end = std::memchr(at, 0, bound);
+    value =
+        RWCString(reinterpret_cast<const char*>(at),
+                  static_cast<unsigned>(end ? static_cast<const unsigned char*>(end) - at : bound));
     return found;
 }
 
 RWTValVector<DIVersionInfo::Translation> DIVersionInfo::Translations() const {
     void* pairs = nullptr;
     UINT length = 0;
-    if (!VerQueryValueA(block_.get(), "\\VarFileInfo\\Translation", &pairs, &length) || !pairs)
+    if (!VerQueryValueA(block_->data.get(), "\\VarFileInfo\\Translation", &pairs, &length) ||
+        !pairs)
         return RWTValVector<Translation>();
-    const unsigned count = length / 4;
-    RWTValVector<Translation> result(count);
+    // The pairs, bounded by the entry that holds them.
     const unsigned char* const bytes = static_cast<const unsigned char*>(pairs);
+    const di::detail::VersionValue* entry = block_->EntryAt(pairs);
+    if (!entry)
+        return RWTValVector<Translation>();
+    const unsigned count =
+        static_cast<unsigned>((length < entry->bytes ? length : entry->bytes) / 4);
+    RWTValVector<Translation> result(count);
     for (unsigned i = 0; i < count; ++i) {
         WORD language, codePage;
         std::memcpy(&language, bytes + 4 * i, sizeof language);

@@ -3,6 +3,7 @@
 #include "di/DIProcess.h"
 #include "di/RWCString.h"
 #include "internal/RegisterWndClass.h"
+#include "internal/ScopeExit.h"
 
 #include <windows.h>
 
@@ -27,22 +28,6 @@ int Centred(int cx, int w) {
     return x;
 }
 
-// Destroys the owner window on every way out.
-class OwnerWindow {
-public:
-    explicit OwnerWindow(HWND window) : window_(window) {}
-    OwnerWindow(const OwnerWindow&) = delete;
-    OwnerWindow& operator=(const OwnerWindow&) = delete;
-    ~OwnerWindow() {
-        if (window_)
-            DestroyWindow(window_);
-    }
-    HWND get() const { return window_; }
-
-private:
-    HWND window_;
-};
-
 } // namespace
 
 int DIMessageBox(const char* text, unsigned int type, unsigned int, const char* caption) {
@@ -52,21 +37,23 @@ int DIMessageBox(const char* text, unsigned int type, unsigned int, const char* 
     const RWCString className(di::detail::RegisterWndClass(
         CS_VREDRAW | CS_HREDRAW, LoadCursorA(module, IDC_ARROW), nullptr, nullptr));
 
-    OwnerWindow owner(CreateWindowExA(WS_EX_TOPMOST, className.data(), "",
-                                      WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 100, 100, nullptr,
-                                      nullptr, module, nullptr));
-    if (!owner.get())
+    const HWND owner =
+        CreateWindowExA(WS_EX_TOPMOST, className.data(), "", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+                        0, 100, 100, nullptr, nullptr, module, nullptr);
+    if (!owner)
         return 0;
+    // The owner goes on every way out.
+    const auto destroy = di::detail::OnScopeExit([owner] { DestroyWindow(owner); });
 
     RECT rect;
-    if (!GetWindowRect(owner.get(), &rect))
+    if (!GetWindowRect(owner, &rect))
         return 0;
     const int x = Centred(GetSystemMetrics(SM_CXSCREEN), rect.right - rect.left);
     const int y = Centred(GetSystemMetrics(SM_CYSCREEN), rect.bottom - rect.top);
-    if (!SetWindowPos(owner.get(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE))
+    if (!SetWindowPos(owner, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE))
         return 0;
     // Windows refuses the foreground to a process the user is not working
     // with; the top-most box is shown all the same rather than lost.
-    SetForegroundWindow(owner.get());
-    return MessageBoxA(owner.get(), text, title.data(), type);
+    SetForegroundWindow(owner);
+    return MessageBoxA(owner, text, title.data(), type);
 }

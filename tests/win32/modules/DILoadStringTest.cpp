@@ -60,4 +60,20 @@ TEST_F(DILoadStringTest, MissingIdThrows) {
     }
 }
 
+// String ids are 16 bits wide and the system reads only the low word, so a
+// larger id would wrap onto another string: it names none.
+TEST_F(DILoadStringTest, IdPastSixteenBitsNamesNoString) {
+    for (const unsigned id : {0x10000u + 101, 0xFFFFFFFFu}) {
+        try {
+            const RWCString text = DILoadString(id, module_);
+            ADD_FAILURE() << "id " << id << " loaded " << text.data();
+        } catch (const DIE& e) {
+            EXPECT_EQ(0, e.Reason()) << "id " << id;
+            const std::string expected =
+                "DILoadString: Unable to load the string resource, " + std::to_string(id) + ",";
+            EXPECT_EQ(0u, std::string(e.Explanation()).find(expected)) << e.Explanation();
+        }
+    }
+}
+
 } // namespace
