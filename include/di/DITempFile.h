@@ -69,7 +69,8 @@ public:
     /// With delete_file set: removes the read-only attribute, closes the
     /// stream, with overwrite_file also set overwrites every byte of the file
     /// with 0xFF (in writes of 255 bytes, through a handle that admits no
-    /// other opener, flushed to the disk), then deletes the file. Whatever
+    /// other opener, flushed to the disk; a write that fails is skipped and
+    /// the overwrite goes on to the end of the file), then deletes the file. Whatever
     /// fails is skipped; nothing throws. While another opener still has the
     /// file open, the overwrite is skipped, and so is the deletion unless
     /// that opener admits it. Without delete_file the file stays.

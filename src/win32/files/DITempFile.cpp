@@ -3,6 +3,7 @@
 #include "di/DIFileE.h"
 #include "di/DITempFileName.h"
 
+#include "internal/OverwritePass.h"
 #include "internal/ScopeExit.h"
 #include "internal/Win32Handles.h"
 
@@ -93,29 +94,27 @@ CTime FromFileTime(const FILETIME& time) {
     return CTime(static_cast<long long>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970);
 }
 
-const unsigned kJunkChunk = 255;
-
 // Overwrites the whole file behind handle, one pass per byte of pattern, in
-// writes of 255 bytes and a last one of the rest. A failed write ends the
-// pass; nothing is reported.
+// writes of 255 bytes and a last one of the rest. Each write names its own
+// offset, so a write that fails or falls short is skipped and the pass goes
+// on; nothing is reported.
 void WriteJunk(HANDLE handle, const char* pattern) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle, &size))
         return;
-    char junk[kJunkChunk];
+    char junk[di::detail::kOverwriteChunk];
     for (const char* b = pattern; *b; ++b) {
         std::memset(junk, *b, sizeof junk);
-        LARGE_INTEGER start = {};
-        if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN))
-            return;
-        unsigned long long left = static_cast<unsigned long long>(size.QuadPart);
-        while (left > 0) {
-            const DWORD chunk = left > kJunkChunk ? kJunkChunk : static_cast<DWORD>(left);
-            DWORD written = 0;
-            if (!WriteFile(handle, junk, chunk, &written, nullptr) || written != chunk)
-                break;
-            left -= chunk;
-        }
+        di::detail::OverwritePass(static_cast<unsigned long long>(size.QuadPart),
+                                  [&](unsigned long long offset, unsigned length) {
+                                      OVERLAPPED at = {};
+                                      at.Offset = static_cast<DWORD>(offset);
+                                      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+                                      DWORD written = 0;
+                                      return WriteFile(handle, junk, length, &written, &at)
+                                                 ? unsigned(written)
+                                                 : 0u;
+                                  });
     }
 }
 
