@@ -78,8 +78,8 @@ TEST_P(DIRegKeyGuardTest, FirstUseWaitsForAGuardHeldElsewhere) {
 
     ditest::ChildResult holder;
     std::thread holding([&] {
-        holder = ditest::RunChild(ditest::ProgramBesideMe("di_registry_guard_holder.exe"),
-                                  "di_registry_guard_holder DIRegKeyPredefinedKey5 " + readyName +
+        holder = ditest::RunChild(ditest::ProgramBesideMe("di_sync_partner.exe"),
+                                  "di_sync_partner hold-guard DIRegKeyPredefinedKey5 " + readyName +
                                       " " + letGoName + " " + GetParam());
     });
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 30000));
