@@ -1,5 +1,7 @@
 #include "support/ChildProcess.h"
 
+#include "support/NamedEvents.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -77,13 +79,24 @@ unsigned long Run(const std::string& application, const std::string& commandLine
         while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
             into.append(buffer, got);
     };
+    // Both pipes are read while the child runs; the child is given kGuard to
+    // end, then ended, so that its pipes close and the readers finish.
+    std::thread outputReader(drain, readRaw, std::ref(output));
     std::thread errorReader;
     if (errors)
         errorReader = std::thread(drain, errorReadRaw, std::ref(*errors));
-    drain(readRaw, output);
+    const bool ended = WaitForSingleObject(info.hProcess, kGuard) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(info.hProcess, 0xFFFFFFFF);
+        WaitForSingleObject(info.hProcess, kGuard);
+    }
+    outputReader.join();
     if (errorReader.joinable())
         errorReader.join();
-    WaitForSingleObject(info.hProcess, INFINITE);
+    if (!ended) {
+        ADD_FAILURE() << application << " did not end within " << kGuard << " ms";
+        return 0xFFFFFFFF;
+    }
     DWORD exitCode = 0;
     GetExitCodeProcess(info.hProcess, &exitCode);
     return exitCode;
