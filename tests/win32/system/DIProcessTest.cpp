@@ -1,5 +1,7 @@
 #include "di/DIProcess.h"
 
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -51,6 +53,16 @@ TEST(DIProcessTest, CommandLineIsTheProcessCommandLine) {
     ASSERT_GE(line.Arguments(), 1u);
     EXPECT_NE(RW_NPOS, line[0].index("di_win32_tests"));
     EXPECT_EQ(DICommandLine(GetCommandLineA()).Arguments(), line.Arguments());
+}
+
+// Under the UTF-8 code page the system reports the expansion's size in
+// UTF-16 units, fewer than its bytes: the text still comes back whole.
+TEST(DIProcessTest, ExpandUnderTheUtf8CodePageIsWhole) {
+    const ditest::ChildResult probe =
+        ditest::RunChild(ditest::ProgramBesideMe("di_utf8_probe.exe"), "di_utf8_probe expand");
+    if (probe.exitCode == 100)
+        GTEST_SKIP() << "no UTF-8 code page here: " << probe.output;
+    EXPECT_EQ(0u, probe.exitCode) << probe.output;
 }
 
 } // namespace
