@@ -1,12 +1,12 @@
 #include "support/ChildProcess.h"
 
+#include "internal/Win32Handles.h"
 #include "support/NamedEvents.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -14,13 +14,7 @@ namespace ditest {
 
 namespace {
 
-struct HandleClose {
-    void operator()(HANDLE h) const {
-        if (h && h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-};
-using Handle = std::unique_ptr<void, HandleClose>;
+using Handle = di::detail::OwnedHandle;
 
 } // namespace
 
@@ -70,8 +64,8 @@ unsigned long Run(const std::string& application, const std::string& commandLine
         return 0;
     }
     Handle process(info.hProcess), thread(info.hThread);
-    writeEnd.reset(); // the child holds the only write ends now
-    errorWriteEnd.reset();
+    writeEnd.Reset(); // the child holds the only write ends now
+    errorWriteEnd.Reset();
 
     auto drain = [](HANDLE pipe, std::string& into) {
         char buffer[4096];
