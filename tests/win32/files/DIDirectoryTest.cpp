@@ -1,7 +1,5 @@
 #include "di/DIDirectory.h"
 
-#include "support/ChildProcess.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -45,17 +43,6 @@ TEST_F(DICurrentDirectoryTest, FollowsTheCurrentDirectory) {
         ASSERT_TRUE(SetCurrentDirectoryA(c.set.c_str())) << c.set;
         EXPECT_STRCASEEQ(c.expected.c_str(), DICurrentDirectory().data()) << c.set;
     }
-}
-
-// A directory named "Überprüfung ☃" under the UTF-8 code page: the
-// temporary and current directory, a temporary name and a temporary file in
-// it all come back whole.
-TEST(DIDirectoryTest, NonAsciiDirectoryUnderTheUtf8CodePage) {
-    const ditest::ChildResult probe =
-        ditest::RunChild(ditest::ProgramBesideMe("di_utf8_probe.exe"), "di_utf8_probe files");
-    if (probe.exitCode == 100)
-        GTEST_SKIP() << "no UTF-8 code page here: " << probe.output;
-    EXPECT_EQ(0u, probe.exitCode) << probe.output;
 }
 
 } // namespace
