@@ -6,10 +6,12 @@
 #include "di/RWCString.h"
 
 /// The temporary directory (GetTempPathA), with its trailing backslash;
-/// empty when the query fails or the directory changes while it is read.
+/// empty when the query fails. The text is read whole, in whatever bytes the
+/// code page gives it (a directory that changes while it is read is asked
+/// for again).
 DI_API RWCString DITempDirectory();
 
 /// The current directory (GetCurrentDirectoryA), for example "C:\work" or,
-/// at a drive's root, "C:\"; empty when the query fails or the directory
-/// changes while it is read.
+/// at a drive's root, "C:\"; empty when the query fails; read as
+/// DITempDirectory is.
 DI_API RWCString DICurrentDirectory();

@@ -46,26 +46,31 @@ public:
     };
 
     /// Makes a new empty file in directory (DITempFileName(directory, 1)),
-    /// opens it with mode (the open modes of a standard file stream; without
-    /// std::ios::binary the stream is in text mode, as a standard file
-    /// stream is) and protection, then sets its attributes (result ignored; 0
-    /// counts as FILE_ATTRIBUTE_NORMAL).
+    /// opens it with mode (the bits of the standard open modes, in, out,
+    /// app, trunc, ate and binary, as an int; without std::ios::binary the
+    /// stream is in text mode, as a standard file stream is) and protection,
+    /// then sets its attributes (result ignored; 0 counts as
+    /// FILE_ATTRIBUTE_NORMAL).
     /// actions are masked to the destruction_action bits. Throws DIFileE:
     /// as DITempFileName does; code 87 (ERROR_INVALID_PARAMETER) with an
-    /// explanation for a mode that names no way of opening a file or a
-    /// protection outside the share bits (nothing is made then); or
-    /// GetLastError()'s code when the file cannot be opened. When opening
-    /// fails the new file is deleted again.
+    /// explanation for a mode that names no way of opening a file (or holds
+    /// other bits) or a protection outside the share bits (nothing is made
+    /// then); or the system's code when the file cannot be opened, also when
+    /// the C runtime has no descriptor or stream left for it (then the code
+    /// the runtime kept, or the one its errno stands for, for example
+    /// ERROR_TOO_MANY_OPEN_FILES). When opening fails the new file is
+    /// deleted again.
     explicit DITempFile(const RWCString& directory = DITempDirectory(),
                         int attributes = FILE_ATTRIBUTE_NORMAL,
-                        std::ios_base::openmode mode = std::ios_base::in | std::ios_base::out,
-                        int protection = sh_read, int actions = 0);
+                        int mode = std::ios_base::in | std::ios_base::out, int protection = sh_read,
+                        int actions = 0);
     DITempFile(const DITempFile&) = delete;
     DITempFile& operator=(const DITempFile&) = delete;
     /// With delete_file set: removes the read-only attribute, closes the
     /// stream, with overwrite_file also set overwrites every byte of the file
     /// with 0xFF (in writes of 255 bytes, through a handle that admits no
-    /// other opener, flushed to the disk), then deletes the file. Whatever
+    /// other opener, flushed to the disk; a write that fails is skipped and
+    /// the overwrite goes on to the end of the file), then deletes the file. Whatever
     /// fails is skipped; nothing throws. While another opener still has the
     /// file open, the overwrite is skipped, and so is the deletion unless
     /// that opener admits it. Without delete_file the file stays.

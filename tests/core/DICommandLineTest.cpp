@@ -1,4 +1,5 @@
 #include "di/DICommandLine.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ const ParseCase kParseCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Cases, DICommandLineParseTest, testing::ValuesIn(kParseCases));
+INSTANTIATE_TEST_SUITE_P(Cases, DICommandLineParseTest, testing::ValuesIn(kParseCases),
+                         ditest::CaseName());
 
 TEST(DICommandLineTest, RebuildQuotesBlanksOnly) {
     DICommandLine line("\"a b\" c");

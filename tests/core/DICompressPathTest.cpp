@@ -1,4 +1,5 @@
 #include "di/DICompressPath.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ const CompressCase kCompressCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Cases, DICompressPathTest, testing::ValuesIn(kCompressCases));
+INSTANTIATE_TEST_SUITE_P(Cases, DICompressPathTest, testing::ValuesIn(kCompressCases),
+                         ditest::CaseName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "di/DIRegKeyE.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@ TEST_P(DIRegKeyEStatusTest, StatusGivesReasonAndItsDefaultText) {
     EXPECT_STREQ(c.explanation, e.Explanation());
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, DIRegKeyEStatusTest, testing::ValuesIn(kStatusCases));
+INSTANTIATE_TEST_SUITE_P(Statuses, DIRegKeyEStatusTest, testing::ValuesIn(kStatusCases),
+                         ditest::CaseName());
 
 TEST(DIRegKeyETest, StatusWithExplanationKeepsReasonAndTakesText) {
     const DIRegKeyE e("f", 1, 5, "no way");

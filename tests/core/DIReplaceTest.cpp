@@ -1,4 +1,5 @@
 #include "di/DIReplace.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ const ReplaceCase kReplaceCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Cases, DIReplaceTest, testing::ValuesIn(kReplaceCases));
+INSTANTIATE_TEST_SUITE_P(Cases, DIReplaceTest, testing::ValuesIn(kReplaceCases),
+                         ditest::CaseName());
 
 TEST(DIReplaceDelimitedTest, DelimitersArePartOfWhatIsReplaced) {
     struct Case {

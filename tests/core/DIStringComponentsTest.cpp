@@ -1,4 +1,5 @@
 #include "di/DIStringComponents.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,8 @@ const ModifyCase kModifyCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Edits, DIStringComponentsModifyTest, testing::ValuesIn(kModifyCases));
+INSTANTIATE_TEST_SUITE_P(Edits, DIStringComponentsModifyTest, testing::ValuesIn(kModifyCases),
+                         ditest::CaseName());
 
 TEST(DIStringComponentsTest, EditSkipsAbsentComponents) {
     DIStringComponents s(RWCString("ab"), 3);
@@ -210,7 +212,8 @@ const ValidateCase kValidateCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Tables, DIStringComponentsValidateTest, testing::ValuesIn(kValidateCases));
+INSTANTIATE_TEST_SUITE_P(Tables, DIStringComponentsValidateTest, testing::ValuesIn(kValidateCases),
+                         ditest::CaseName());
 
 TEST(DIStringComponentsTest, StringWithTextThatDoesNotFitThrowsButKeepsIt) {
     DIStringComponents s = ThreeAdjacent();

@@ -1,4 +1,5 @@
 #include "di/DIURL.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ const ParseCase kParseCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Table, DIURLParseTest, testing::ValuesIn(kParseCases));
+INSTANTIATE_TEST_SUITE_P(Table, DIURLParseTest, testing::ValuesIn(kParseCases), ditest::CaseName());
 
 // Where the authority ends and what of it is the host: a '?' or '#' ends the
 // host and the port, and user information before an '@' is never the host
@@ -211,7 +212,7 @@ const SetCase kSetCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Table, DIURLSetTest, testing::ValuesIn(kSetCases));
+INSTANTIATE_TEST_SUITE_P(Table, DIURLSetTest, testing::ValuesIn(kSetCases), ditest::CaseName());
 
 struct AddBaseCase {
     const char* relative;
@@ -253,7 +254,8 @@ const AddBaseCase kAddBaseCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Table, DIURLAddBaseTest, testing::ValuesIn(kAddBaseCases));
+INSTANTIATE_TEST_SUITE_P(Table, DIURLAddBaseTest, testing::ValuesIn(kAddBaseCases),
+                         ditest::CaseName());
 
 TEST(DIURLTest, AddBaseOnAnUnparsedURLCopiesTheBase) {
     DIURL url;

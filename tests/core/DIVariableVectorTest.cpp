@@ -1,6 +1,7 @@
 #include "di/DIVariableVector.h"
 
 #include "di/RWCRegexp.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,8 @@ const SubstituteCase kSubstituteCases[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Cases, DIVariableSubstituteTest, testing::ValuesIn(kSubstituteCases));
+INSTANTIATE_TEST_SUITE_P(Cases, DIVariableSubstituteTest, testing::ValuesIn(kSubstituteCases),
+                         ditest::CaseName());
 
 TEST_F(DIVariableVectorTest, OtherSyntaxes) {
     struct Case {

@@ -1,23 +1,31 @@
 #include "di/DIDirectory.h"
 
-#include <windows.h>
+#include "internal/GrowToFit.h"
 
-#include <memory>
+#include <windows.h>
 
 namespace {
 
-// Asks once for the length (terminating NUL included), then for the text.
-// A second answer of any other length than the first one promised means a
-// failure or a directory that changed in between: the result is empty then.
+using di::detail::GrowBuffer;
+
+// A query that returns the text's length without the NUL when the text fits
+// in the buffer, the length it needs (NUL included) when it does not, and 0
+// on failure. The length is in bytes, whatever the code page: the system
+// counts the directory's ANSI form, not its UTF-16 one.
 RWCString QueryDirectory(DWORD(WINAPI* query)(DWORD, LPSTR)) {
-    const DWORD needed = query(0, nullptr);
-    if (needed == 0)
-        return RWCString();
-    const std::unique_ptr<char[]> buffer(new char[needed]);
-    const DWORD written = query(needed, buffer.get());
-    if (written != needed - 1)
-        return RWCString();
-    return RWCString(buffer.get(), written);
+    GrowBuffer buffer;
+    std::size_t length = 0;
+    const long status = di::detail::GrowToFit(
+        buffer,
+        [query](char* data, std::size_t capacity, std::size_t& size) -> long {
+            const DWORD r = query(static_cast<DWORD>(capacity), data);
+            if (r == 0)
+                return GetLastError() ? long(GetLastError()) : long(ERROR_GEN_FAILURE);
+            size = r;
+            return r < capacity ? 0 : di::detail::reg::kMoreData;
+        },
+        length);
+    return status == 0 ? RWCString(buffer.Data(), length) : RWCString();
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "di/DITempFile.h"
 
 #include "di/DIFileE.h"
-#include "di/DIHandleCloser.h"
 #include "di/DITempFileName.h"
+
+#include "internal/OverwritePass.h"
+#include "internal/ScopeExit.h"
+#include "internal/Win32Handles.h"
 
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
@@ -10,9 +13,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
+
+using di::detail::OwnedCFile;
+using di::detail::OwnedHandle;
 
 typedef std::ios_base ios;
 
@@ -37,6 +45,9 @@ const OpenWay kOpenWays[] = {
     {ios::in | ios::out | ios::app, "a+", GENERIC_READ | GENERIC_WRITE, _O_APPEND},
     {ios::in | ios::app, "a+", GENERIC_READ | GENERIC_WRITE, _O_APPEND},
 };
+
+// The bits an int mode may hold: those of the standard open modes.
+const int kOpenModeBits = int(ios::app | ios::ate | ios::binary | ios::in | ios::out | ios::trunc);
 
 const OpenWay* FindOpenWay(ios::openmode mode) {
     const ios::openmode plain = mode & ~(ios::ate | ios::binary);
@@ -83,29 +94,49 @@ CTime FromFileTime(const FILETIME& time) {
     return CTime(static_cast<long long>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970);
 }
 
-const unsigned kJunkChunk = 255;
-
 // Overwrites the whole file behind handle, one pass per byte of pattern, in
-// writes of 255 bytes and a last one of the rest. A failed write ends the
-// pass; nothing is reported.
+// writes of 255 bytes and a last one of the rest. Each write names its own
+// offset, so a write that fails or falls short is skipped and the pass goes
+// on; nothing is reported.
 void WriteJunk(HANDLE handle, const char* pattern) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle, &size))
         return;
-    char junk[kJunkChunk];
+    char junk[di::detail::kOverwriteChunk];
     for (const char* b = pattern; *b; ++b) {
         std::memset(junk, *b, sizeof junk);
-        LARGE_INTEGER start = {};
-        if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN))
-            return;
-        unsigned long long left = static_cast<unsigned long long>(size.QuadPart);
-        while (left > 0) {
-            const DWORD chunk = left > kJunkChunk ? kJunkChunk : static_cast<DWORD>(left);
-            DWORD written = 0;
-            if (!WriteFile(handle, junk, chunk, &written, nullptr) || written != chunk)
-                break;
-            left -= chunk;
-        }
+        di::detail::OverwritePass(static_cast<unsigned long long>(size.QuadPart),
+                                  [&](unsigned long long offset, unsigned length) {
+                                      OVERLAPPED at = {};
+                                      at.Offset = static_cast<DWORD>(offset);
+                                      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+                                      DWORD written = 0;
+                                      return WriteFile(handle, junk, length, &written, &at)
+                                                 ? unsigned(written)
+                                                 : 0u;
+                                  });
+    }
+}
+
+// A system code for a failure of the C runtime to give the file a
+// descriptor or a stream, which it reports through errno at most: the code
+// it kept from the system when it has one, else errno's meaning. Without
+// either (some runtimes leave errno alone when their stream table is full)
+// the runtime ran out of room for the file: ERROR_TOO_MANY_OPEN_FILES.
+long RuntimeFailureCode(int error) {
+    if (_doserrno != 0)
+        return long(_doserrno);
+    switch (error) {
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case EBADF:
+        return ERROR_INVALID_HANDLE;
+    case EACCES:
+        return ERROR_ACCESS_DENIED;
+    case EINVAL:
+        return ERROR_INVALID_PARAMETER;
+    default: // EMFILE, ENFILE, or nothing said
+        return ERROR_TOO_MANY_OPEN_FILES;
     }
 }
 
@@ -113,15 +144,16 @@ void WriteJunk(HANDLE handle, const char* pattern) {
 
 // The open file: a C runtime stream over the system's handle, and the
 // standard stream buffer over that. The buffer does not own the C stream,
-// so that every way out of the constructor closes it exactly once.
+// which closes exactly once, here.
 class DITempFile::Stream {
 public:
-    Stream(std::FILE* file, ios::openmode mode) : file_(file), buffer_(file, mode) {}
+    Stream(OwnedCFile file, ios::openmode mode)
+        : file_(std::move(file)), buffer_(file_.Get(), mode) {}
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
     ~Stream() { Close(); }
 
-    int IsOpen() const { return file_ != nullptr; }
+    int IsOpen() const { return file_.IsValid() ? 1 : 0; }
     std::filebuf* Buffer() { return &buffer_; }
 
     /// Flushes and closes; 1 on success, 0 when not open or a step failed.
@@ -129,31 +161,28 @@ public:
         if (!file_)
             return 0;
         int ok = buffer_.close() != nullptr;
-        if (std::fclose(file_) != 0)
+        if (std::fclose(file_.Release()) != 0)
             ok = 0;
-        file_ = nullptr;
         return ok;
     }
 
 private:
-    std::FILE* file_;
+    OwnedCFile file_;
     __gnu_cxx::stdio_filebuf<char> buffer_;
 };
 
-DITempFile::DITempFile(const RWCString& directory, int attributes, ios::openmode mode,
-                       int protection, int actions)
+DITempFile::DITempFile(const RWCString& directory, int attributes, int mode, int protection,
+                       int actions)
     : std::iostream(nullptr), actions_(actions & (delete_file | overwrite_file)) {
-    if (!FindOpenWay(mode))
+    const ios::openmode openMode = ios::openmode(mode);
+    if ((mode & ~kOpenModeBits) || !FindOpenWay(openMode))
         throw DIFileE(long(ERROR_INVALID_PARAMETER), __FILE__, __LINE__, "Invalid open mode");
     if (DWORD(protection) & ~kShareBits)
         throw DIFileE(long(ERROR_INVALID_PARAMETER), __FILE__, __LINE__, "Invalid protection");
     filename_ = DITempFileName(directory, 1);
-    try {
-        Open(mode, protection);
-    } catch (...) {
-        DeleteFileA(filename_.data());
-        throw;
-    }
+    auto removeFile = di::detail::OnScopeExit([this] { DeleteFileA(filename_.data()); });
+    Open(openMode, protection);
+    removeFile.Release();
     SetAttributes(filename_.data(), DWORD(attributes));
 }
 
@@ -164,29 +193,29 @@ void DITempFile::Open(ios::openmode mode, int protection) {
     std::strcpy(runtimeMode, way.runtimeMode);
     std::strcat(runtimeMode, binary ? "b" : "t");
 
-    HANDLE handle = CreateFileA(filename_.data(), way.access, DWORD(protection), nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DIHandleCloser closer(handle, INVALID_HANDLE_VALUE);
-    if (handle == INVALID_HANDLE_VALUE)
+    OwnedHandle handle(CreateFileA(filename_.data(), way.access, DWORD(protection), nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle)
         throw DIFileE(long(GetLastError()), __FILE__, __LINE__, nullptr);
 
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+    errno = 0;
+    _doserrno = 0;
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle.Get()),
                                            way.descriptorFlags | (binary ? 0 : _O_TEXT));
     if (descriptor == -1)
-        throw DIFileE(DIFileE::errnoToReason(errno), __FILE__, __LINE__,
+        throw DIFileE(RuntimeFailureCode(errno), __FILE__, __LINE__,
                       "No runtime descriptor for the file");
-    handle = INVALID_HANDLE_VALUE; // the descriptor owns it now
+    handle.Release(); // the descriptor owns it now
+    auto closeDescriptor = di::detail::OnScopeExit([descriptor] { _close(descriptor); });
 
-    std::FILE* file = _fdopen(descriptor, runtimeMode);
-    if (!file) {
-        const int error = errno;
-        _close(descriptor);
-        throw DIFileE(DIFileE::errnoToReason(error), __FILE__, __LINE__,
+    errno = 0;
+    _doserrno = 0;
+    OwnedCFile file(_fdopen(descriptor, runtimeMode));
+    if (!file)
+        throw DIFileE(RuntimeFailureCode(errno), __FILE__, __LINE__,
                       "No runtime stream for the file");
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(file, std::fclose);
-    stream_.reset(new Stream(file, mode));
-    guard.release();
+    closeDescriptor.Release(); // the C stream owns it now
+    stream_.reset(new Stream(std::move(file), mode));
     rdbuf(stream_->Buffer());
 }
 
@@ -208,14 +237,13 @@ void DITempFile::RunDestructionActions() {
     if (stream_)
         stream_->Close();
     if (Action(overwrite_file)) {
-        HANDLE handle = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        DIHandleCloser closer(handle, INVALID_HANDLE_VALUE);
-        if (handle != INVALID_HANDLE_VALUE) {
-            WriteJunk(handle, "\xFF");
+        const OwnedHandle handle(CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (handle) {
+            WriteJunk(handle.Get(), "\xFF");
             // Without this the overwrite may never leave the cache before
             // the file is deleted.
-            FlushFileBuffers(handle);
+            FlushFileBuffers(handle.Get());
         }
     }
     DeleteFileA(name);
@@ -286,12 +314,10 @@ void DITempFile::FileStatus(const CFileStatus& status) {
             throw DIFileE(long(ERROR_INVALID_PARAMETER), __FILE__, __LINE__, nullptr);
         // Writing times needs no access to the data, so the read-only
         // attribute does not refuse it, and any sharing admits it.
-        HANDLE handle = CreateFileA(name, FILE_WRITE_ATTRIBUTES, kShareBits, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        DIHandleCloser closer(handle, INVALID_HANDLE_VALUE);
-        if (handle == INVALID_HANDLE_VALUE ||
-            !SetFileTime(handle, hasCreated ? &created : nullptr, hasAccessed ? &accessed : nullptr,
-                         &written))
+        const OwnedHandle handle(CreateFileA(name, FILE_WRITE_ATTRIBUTES, kShareBits, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle || !SetFileTime(handle.Get(), hasCreated ? &created : nullptr,
+                                    hasAccessed ? &accessed : nullptr, &written))
             throw DIFileE(long(GetLastError()), __FILE__, __LINE__, nullptr);
     }
 

@@ -1,16 +1,16 @@
 #include "di/DIEvent.h"
 
-#include <windows.h>
+#include "internal/HandleDuplicate.h"
+
+#include <utility>
 
 namespace {
 
+using di::detail::OwnedHandle;
+
 // An inheritable duplicate with the same access, or null.
 HANDLE Duplicate(HANDLE handle) {
-    HANDLE copy = nullptr;
-    if (!handle || !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0,
-                                    TRUE, DUPLICATE_SAME_ACCESS))
-        return nullptr;
-    return copy;
+    return di::detail::DuplicateSameAccess(handle).Release();
 }
 
 } // namespace
@@ -43,28 +43,26 @@ DIEvent::~DIEvent() {
 
 void DIEvent::Create(const char* name, reset_option reset, mode initial,
                      SECURITY_ATTRIBUTES* security) {
-    HANDLE event = CreateEventA(security, reset == manual_reset ? TRUE : FALSE,
-                                initial == initially_set ? TRUE : FALSE, name);
+    OwnedHandle event(CreateEventA(security, reset == manual_reset ? TRUE : FALSE,
+                                   initial == initially_set ? TRUE : FALSE, name));
     const DWORD error = GetLastError();
     // The old event goes only now, so that a name it holds is still taken.
     Close();
     if (!event)
         throw DIEventE(static_cast<unsigned long>(error), __FILE__, __LINE__, nullptr);
-    if (error == ERROR_ALREADY_EXISTS) {
-        CloseHandle(event);
+    if (error == ERROR_ALREADY_EXISTS)
         throw DIEventE(DIEventE::already_exists, __FILE__, __LINE__, nullptr);
-    }
-    handle_ = event;
+    handle_ = event.Release();
 }
 
 void DIEvent::Open(const char* name, access access, inherit_option inherit) {
-    HANDLE event =
-        OpenEventA(static_cast<DWORD>(access), inherit == DIEvent::inherit ? TRUE : FALSE, name);
+    OwnedHandle event(
+        OpenEventA(static_cast<DWORD>(access), inherit == DIEvent::inherit ? TRUE : FALSE, name));
     // The old event goes only now: it may be the very event being opened.
     Close();
     if (!event)
         throw DIEventE(DIEventE::does_not_exist, __FILE__, __LINE__, nullptr);
-    handle_ = event;
+    handle_ = event.Release();
 }
 
 int DIEvent::Set() {
@@ -96,8 +94,5 @@ DIEvent::operator void*() const {
 }
 
 void DIEvent::Close() {
-    if (handle_ != s_ILLEGAL_EVENT_HANDLE) {
-        CloseHandle(handle_);
-        handle_ = s_ILLEGAL_EVENT_HANDLE;
-    }
+    const OwnedHandle closing(std::exchange(handle_, s_ILLEGAL_EVENT_HANDLE));
 }

@@ -1,15 +1,21 @@
 #include "di/DIHandleSync.h"
 
-#include <windows.h>
+#include "internal/HandleDuplicate.h"
+
+#include <utility>
+
+using di::detail::OwnedHandle;
 
 HANDLE DIHandleSync::s_hInvalid = nullptr;
 
 namespace {
 
-HANDLE CurrentProcess() {
-    // A pseudo-handle: the same value for every thread, never closed.
-    static const HANDLE process = GetCurrentProcess();
-    return process;
+// Closes the handle held (never s_hInvalid) and leaves s_hInvalid in its place.
+void CloseHeld(HANDLE& handle) {
+    const HANDLE held = std::exchange(handle, DIHandleSync::s_hInvalid);
+    if (held != DIHandleSync::s_hInvalid) {
+        const OwnedHandle closing(held);
+    }
 }
 
 } // namespace
@@ -22,8 +28,7 @@ DIHandleSync::DIHandleSync(const DIHandleSync& other)
 }
 
 DIHandleSync::~DIHandleSync() {
-    if (handle_ != s_hInvalid)
-        CloseHandle(handle_);
+    CloseHeld(handle_);
 }
 
 int DIHandleSync::Lock(unsigned long timeout) {
@@ -34,18 +39,15 @@ int DIHandleSync::Lock(unsigned long timeout) {
 
 DISync& DIHandleSync::operator=(const DIHandleSync& other) {
     if (this != &other) {
-        if (handle_ != s_hInvalid)
-            CloseHandle(handle_);
+        CloseHeld(handle_);
         Duplicate(other);
     }
     return *this;
 }
 
 void DIHandleSync::Duplicate(const DIHandleSync& other) {
-    HANDLE copy = s_hInvalid;
-    if (other.handle_ == s_hInvalid ||
-        !DuplicateHandle(CurrentProcess(), other.handle_, CurrentProcess(), &copy, 0, TRUE,
-                         DUPLICATE_SAME_ACCESS))
-        copy = s_hInvalid;
-    handle_ = copy;
+    OwnedHandle copy;
+    if (other.handle_ != s_hInvalid)
+        copy = di::detail::DuplicateSameAccess(other.handle_);
+    handle_ = copy ? copy.Release() : s_hInvalid;
 }

@@ -1,6 +1,9 @@
 #include "di/DIHandshake.h"
 
-#include "di/DIHandleCloser.h"
+#include "internal/HandleDuplicate.h"
+#include "internal/ScopeExit.h"
+
+using di::detail::OwnedHandle;
 
 #include <windows.h>
 
@@ -28,30 +31,23 @@ DIHandshake::~DIHandshake() {
 
 void DIHandshake::Initialize(unsigned long process_id, const char* first, const char* second,
                              direction direction) {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, process_id);
-    DIHandleCloser closer(process, nullptr);
-    Initialize(process, first, second, direction);
+    const OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, process_id));
+    Initialize(process.Get(), first, second, direction);
 }
 
 void DIHandshake::Initialize(HANDLE process, const char* first, const char* second,
                              direction direction) {
     Clear();
-    HANDLE partner = nullptr;
-    if (!process || !DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &partner,
-                                     SYNCHRONIZE, FALSE, 0))
+    OwnedHandle partner = di::detail::DuplicateInProcess(process, SYNCHRONIZE, false, 0);
+    if (!partner)
         throw invalid_process;
-    DIHandleCloser closer(partner, nullptr);
     const bool signals = direction == signaller;
-    try {
-        OpenEventA(first_, first, signals ? DIEvent::modify_state : DIEvent::synchronize);
-        OpenEventA(second_, second, signals ? DIEvent::synchronize : DIEvent::modify_state);
-    } catch (...) {
-        Clear();
-        throw;
-    }
-    waitPair_[0] = partner;
+    auto undo = di::detail::OnScopeExit([this] { Clear(); });
+    OpenEventA(first_, first, signals ? DIEvent::modify_state : DIEvent::synchronize);
+    OpenEventA(second_, second, signals ? DIEvent::synchronize : DIEvent::modify_state);
+    undo.Release();
+    waitPair_[0] = partner.Release();
     waitPair_[1] = signals ? static_cast<HANDLE>(second_) : static_cast<HANDLE>(first_);
-    partner = nullptr; // handed on to the wait pair
 }
 
 void DIHandshake::Signal(unsigned long timeout) {
@@ -96,8 +92,7 @@ void DIHandshake::DoWait(unsigned long timeout) {
 }
 
 void DIHandshake::Clear() {
-    if (waitPair_[0])
-        CloseHandle(waitPair_[0]);
+    const OwnedHandle partner(waitPair_[0]);
     waitPair_[0] = waitPair_[1] = nullptr;
     DIEvent none;
     second_ = none;

@@ -9,6 +9,7 @@
 
 #include "support/FileTestDirectory.h"
 #include "support/PartnerProcess.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -136,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Vanish{"overwritten and deleted",
                            DITempFile::delete_file | DITempFile::overwrite_file, false},
                     Vanish{"closed, then overwritten and deleted",
-                           DITempFile::delete_file | DITempFile::overwrite_file, true}));
+                           DITempFile::delete_file | DITempFile::overwrite_file, true}),
+    ditest::CaseName());
 
 } // namespace

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -205,6 +211,86 @@ TEST_F(DITempFileTest, OpenModes) {
         file.close();
         EXPECT_TRUE(file.good()) << c.mode;
         EXPECT_EQ(c.written, Contents(file.Filename().data())) << c.mode;
+    }
+}
+
+TEST_F(DITempFileTest, ModeKeptInAnInt) {
+    static_assert(std::is_constructible<DITempFile, const RWCString&, int, int, int, int>::value,
+                  "the mode is an int");
+    struct Case {
+        const char* what;
+        int mode;
+        const char* written; // what reaches the disk after writing "a\nb"
+    } const cases[] = {
+        {"output in text mode", std::ios::out, "a\r\nb"},
+        {"binary output", std::ios::out | std::ios::binary, "a\nb"},
+        {"input and output", std::ios::in | std::ios::out | std::ios::binary, "a\nb"},
+    };
+    for (const Case& c : cases) {
+        const int mode = c.mode;
+        DITempFile file(dir_.c_str(), FILE_ATTRIBUTE_NORMAL, mode);
+        file << "a\nb";
+        file.close();
+        EXPECT_TRUE(file.good()) << c.what;
+        EXPECT_EQ(c.written, Contents(file.Filename().data())) << c.what;
+    }
+    // A bit that is no open mode's names no way of opening a file.
+    try {
+        DITempFile file(dir_.c_str(), FILE_ATTRIBUTE_NORMAL, int(std::ios::in) | 0x40000000);
+        ADD_FAILURE() << "an unknown mode bit was taken";
+    } catch (const DIFileE& e) {
+        EXPECT_EQ(unsigned(ERROR_INVALID_PARAMETER), e.OSError());
+    }
+    EXPECT_EQ(3u, Files().size());
+}
+
+// The C runtime runs out of descriptors or streams after the file was made:
+// the constructor throws the system's code for it, as for any other open
+// failure, and deletes the new file again.
+TEST_F(DITempFileTest, RuntimeOutOfDescriptorsOrStreamsThrowsTheSystemsCode) {
+    const std::string heldName = dir_ + "\\held";
+    { std::ofstream made(heldName); }
+    struct Case {
+        const char* what;
+        bool streams; // hold C streams (else bare descriptors) until none is left
+    } const cases[] = {{"no stream left", true}, {"no descriptor left", false}};
+    const int kMost = 20000;
+    for (const Case& c : cases) {
+        std::vector<std::FILE*> streams;
+        std::vector<int> descriptors;
+        for (int i = 0; i < kMost; ++i) {
+            if (c.streams) {
+                std::FILE* f = std::fopen(heldName.c_str(), "r");
+                if (!f)
+                    break;
+                streams.push_back(f);
+            } else {
+                const int d = _open(heldName.c_str(), _O_RDONLY);
+                if (d == -1)
+                    break;
+                descriptors.push_back(d);
+            }
+        }
+        bool threw = false;
+        unsigned long code = 0;
+        int reason = 0;
+        try {
+            DITempFile file(dir_.c_str());
+        } catch (const DIFileE& e) {
+            threw = true;
+            code = e.OSError();
+            reason = e.Reason();
+        }
+        const std::size_t held = streams.size() + descriptors.size();
+        for (std::FILE* f : streams)
+            std::fclose(f);
+        for (int d : descriptors)
+            _close(d);
+        ASSERT_LT(held, std::size_t(kMost)) << c.what << ": the runtime never ran out";
+        EXPECT_TRUE(threw) << c.what;
+        EXPECT_EQ(unsigned(ERROR_TOO_MANY_OPEN_FILES), code) << c.what;
+        EXPECT_EQ(DIFileE::os_failure, reason) << c.what;
+        EXPECT_EQ(std::vector<std::string>{"held"}, Files()) << c.what;
     }
 }
 

@@ -7,6 +7,7 @@
 // or "error <reason>" when DIMessageBox threw.
 #include "di/DIE.h"
 #include "di/DIMessageBox.h"
+#include "support/NamedEvents.h"
 
 #include <windows.h>
 
@@ -35,7 +36,7 @@ LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
 
 DWORD WINAPI Closer(void*) {
     const HANDLE events[] = {g_shown, g_done};
-    while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0) {
+    while (WaitForMultipleObjects(2, events, FALSE, ditest::kGuard) == WAIT_OBJECT_0) {
         char caption[512] = {};
         GetWindowTextA(g_box, caption, sizeof caption);
         const HWND box = FindWindowA("#32770", caption);
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
         }
     }
     SetEvent(g_done);
-    WaitForSingleObject(closer, INFINITE);
+    WaitForSingleObject(closer, ditest::kGuard);
     if (hook)
         UnhookWindowsHookEx(hook);
     return 0;

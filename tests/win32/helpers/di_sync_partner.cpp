@@ -18,10 +18,23 @@
 //                                     and only one
 //   signal-and-end PID FIRST SECOND   join as signaller; Signal without
 //                                     waiting for the acknowledgement; end
+//   hold-guard MUTEX READY LETGO release|abandon
+//                                     hold MUTEX (made owned, or waited for
+//                                     when someone else has it), as another
+//                                     process's first use would; set READY;
+//                                     wait for LETGO; release it, or end
+//                                     still owning it
+//   current-user                      the first use of this process's
+//                                     HKEY_CURRENT_USER root: it must hold
+//                                     its key and open Software below it
+// Every wait is bounded by the one guard timeout.
 #include "di/DIEvent.h"
-#include "support/NamedEvents.h"
 #include "di/DIHandshake.h"
 #include "di/DIMutex.h"
+#include "di/DIRegKey.h"
+#include "support/NamedEvents.h"
+
+#include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +101,31 @@ int Run(int argc, char** argv) {
     return 14;
 }
 
+int HoldGuard(char** argv) {
+    DIMutex guard(DIMutex::locked, argv[2], DIMutex::create_or_open);
+    // Owned at once when made here; taken (once more) in either case.
+    if (!guard.Lock(kGuard))
+        return 50;
+    SetNamed(argv[3]);
+    if (!WaitNamed(argv[4]))
+        return 51;
+    if (!std::strcmp(argv[5], "release")) {
+        if (!guard.Unlock())
+            return 52;
+        while (guard.Unlock()) {
+        }
+    }
+    return 0;
+}
+
+int CurrentUser() {
+    const DIRegKey& root = DIRegKey::CurrentUser();
+    if (root.ErrorState() != 0)
+        return 60;
+    const DIRegKey software(root, "Software", KEY_READ);
+    return software.ErrorState() == 0 ? 0 : 61;
+}
+
 int RunPending(char** argv) {
     if (!WaitNamed(argv[5]))
         return 20;
@@ -108,6 +146,10 @@ int main(int argc, char** argv) {
     try {
         if (argc == 6 && !std::strcmp(argv[1], "pending"))
             return RunPending(argv);
+        if (argc == 6 && !std::strcmp(argv[1], "hold-guard"))
+            return HoldGuard(argv);
+        if (argc == 2 && !std::strcmp(argv[1], "current-user"))
+            return CurrentUser();
         return Run(argc, argv);
     } catch (DIHandshake::exception_reason r) {
         return 30 + r;

@@ -3,6 +3,7 @@
 // "DIOSInfoInitialized" held by someone else.
 #include "di/DIOSInfo.h"
 #include "support/ChildProcess.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -91,7 +92,8 @@ TEST_P(DIOSInfoWin9xTest, ReportsTheWindows95Family) {
     EXPECT_EQ(minor, (build >> 16) & 0xFF) << child.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, DIOSInfoWin9xTest, ::testing::Values("win95", "win98"));
+INSTANTIATE_TEST_SUITE_P(Versions, DIOSInfoWin9xTest, ::testing::Values("win95", "win98"),
+                         ditest::CaseName());
 
 // Holds "DIOSInfoInitialized" on a thread of its own until told to let go,
 // by releasing it or by ending without a release (abandoning it).
@@ -157,6 +159,7 @@ TEST_P(DIOSInfoGuardTest, CallerWaitsForTheHolderThenFillsItsOwnCache) {
     EXPECT_EQ(Line(SystemVersion(), DI_OS_winnt) + " released=1", child.output);
 }
 
-INSTANTIATE_TEST_SUITE_P(ReleasedOrAbandoned, DIOSInfoGuardTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ReleasedOrAbandoned, DIOSInfoGuardTest, ::testing::Bool(),
+                         ditest::CaseName());
 
 } // namespace

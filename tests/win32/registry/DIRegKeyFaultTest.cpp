@@ -6,6 +6,7 @@
 #include "di/DIRegKeyInfo.h"
 
 #include "support/RegistryTest.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,8 @@ TEST_P(DIRegKeyWrongValueTest, EveryReadSucceedsOnlyOnItsOwnTypeAndSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DIRegKeyWrongValueTest, testing::ValuesIn(kStored));
+INSTANTIATE_TEST_SUITE_P(Kinds, DIRegKeyWrongValueTest, testing::ValuesIn(kStored),
+                         ditest::CaseName());
 
 // ---- A key deleted while it is open ------------------------------------------
 
@@ -257,7 +259,8 @@ TEST_P(DIRegKeyDeletedTest, ReachesTheErrorStateOnEveryCopy) {
     EXPECT_FALSE(HasSubkey("doomed")) << op.what << " brought the key back";
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, DIRegKeyDeletedTest, testing::ValuesIn(kOperations));
+INSTANTIATE_TEST_SUITE_P(Operations, DIRegKeyDeletedTest, testing::ValuesIn(kOperations),
+                         ditest::CaseName());
 
 class DIRegKeyDeletedOnceTest : public DIRegKeyDeletedTest {};
 

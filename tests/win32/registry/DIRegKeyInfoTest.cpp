@@ -1,6 +1,7 @@
 #include "di/DIRegKeyInfo.h"
 
 #include "support/RegistryTest.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ TEST_P(DIRegKeyInfoClassTest, ReadsTheWholeClassText) {
     EXPECT_EQ(5ul, info.LongestSubkeyNameLength());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, DIRegKeyInfoClassTest, testing::Values(1u, 32u, 33u, 200u));
+INSTANTIATE_TEST_SUITE_P(Lengths, DIRegKeyInfoClassTest, testing::Values(1u, 32u, 33u, 200u),
+                         ditest::CaseName());
 
 TEST_F(DIRegKeyInfoTest, FailedQueryAndItsCopies) {
     HKEY doomed = nullptr;

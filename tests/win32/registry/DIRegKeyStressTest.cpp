@@ -5,6 +5,7 @@
 #include "di/DIRegKey.h"
 
 #include "support/RegistryTest.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Values, DIRegKeyRewriteTest,
                                          Rewrite{"text of a few characters", false, 5, false},
                                          Rewrite{"list", true, 2000, false},
                                          Rewrite{"text that turns into a number", false, 3, true},
-                                         Rewrite{"list that turns into a number", true, 3, true}));
+                                         Rewrite{"list that turns into a number", true, 3, true}),
+                         ditest::CaseName());
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "di/DIRegKey.h"
 
 #include "support/RegistryTest.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,8 @@ TEST_P(DIRegKeyRootTest, WrapsOnlyThePredefinedRoots) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Handles, DIRegKeyRootTest, testing::ValuesIn(kRootCases));
+INSTANTIATE_TEST_SUITE_P(Handles, DIRegKeyRootTest, testing::ValuesIn(kRootCases),
+                         ditest::CaseName());
 
 TEST(DIRegKeyNullRootTest, WrappingNullHoldsNoKey) {
     const KeyAccess root(nullptr);

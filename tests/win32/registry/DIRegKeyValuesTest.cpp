@@ -1,6 +1,7 @@
 #include "di/DIRegKey.h"
 
 #include "support/RegistryTest.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,8 @@ TEST_P(DIRegKeyWriteTest, StoresTheFormat) {
     EXPECT_EQ(c.bytes, stored.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DIRegKeyWriteTest, testing::ValuesIn(kWriteCases));
+INSTANTIATE_TEST_SUITE_P(Formats, DIRegKeyWriteTest, testing::ValuesIn(kWriteCases),
+                         ditest::CaseName());
 
 // ---- What the typed reads make of stored data ------------------------------
 
@@ -161,7 +163,8 @@ TEST_P(DIRegKeyReadTest, ReadsTheStoredData) {
     EXPECT_EQ(c.value, value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stored, DIRegKeyReadTest, testing::ValuesIn(kReadCases));
+INSTANTIATE_TEST_SUITE_P(Stored, DIRegKeyReadTest, testing::ValuesIn(kReadCases),
+                         ditest::CaseName());
 
 // ---- Raw reads and their size rules -----------------------------------------
 
@@ -200,7 +203,7 @@ TEST_P(DIRegKeyRawTest, ReportsSizeAndType) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, DIRegKeyRawTest, testing::ValuesIn(kRawCases));
+INSTANTIATE_TEST_SUITE_P(Sizes, DIRegKeyRawTest, testing::ValuesIn(kRawCases), ditest::CaseName());
 
 TEST_F(DIRegKeyValuesTest, NullBufferAsksForSizeAndType) {
     PutRaw("v", REG_SZ, Bytes("hello\0", 6));
@@ -301,7 +304,8 @@ TEST_P(DIRegKeyStatusTest, RecordsTheStatus) {
     EXPECT_STREQ(c.explanation, key_.Explanation());
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, DIRegKeyStatusTest, testing::ValuesIn(kStatusCases));
+INSTANTIATE_TEST_SUITE_P(Statuses, DIRegKeyStatusTest, testing::ValuesIn(kStatusCases),
+                         ditest::CaseName());
 
 TEST_F(DIRegKeyValuesTest, FatalStateStopsValueOperations) {
     ASSERT_EQ(0, key_.Write("v", nullptr, 10, REG_BINARY));

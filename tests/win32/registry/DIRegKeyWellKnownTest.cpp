@@ -5,6 +5,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/RegistryTest.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -40,7 +41,8 @@ TEST_P(DIRegKeyRootsTest, WrapTheirHandleOnceAndForAll) {
     EXPECT_EQ(&root, &c.accessor());
 }
 
-INSTANTIATE_TEST_SUITE_P(Roots, DIRegKeyRootsTest, testing::ValuesIn(kRootCases));
+INSTANTIATE_TEST_SUITE_P(Roots, DIRegKeyRootsTest, testing::ValuesIn(kRootCases),
+                         ditest::CaseName());
 
 TEST(DIRegKeyRootsFirstUseTest, ThreadsMeetingOnFirstUseGetOneObject) {
     const int threads = 8;
@@ -78,8 +80,8 @@ TEST_P(DIRegKeyGuardTest, FirstUseWaitsForAGuardHeldElsewhere) {
 
     ditest::ChildResult holder;
     std::thread holding([&] {
-        holder = ditest::RunChild(ditest::ProgramBesideMe("di_registry_guard_holder.exe"),
-                                  "di_registry_guard_holder DIRegKeyPredefinedKey5 " + readyName +
+        holder = ditest::RunChild(ditest::ProgramBesideMe("di_sync_partner.exe"),
+                                  "di_sync_partner hold-guard DIRegKeyPredefinedKey5 " + readyName +
                                       " " + letGoName + " " + GetParam());
     });
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 30000));
@@ -106,7 +108,7 @@ TEST_P(DIRegKeyGuardTest, FirstUseWaitsForAGuardHeldElsewhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReleasedOrAbandoned, DIRegKeyGuardTest,
-                         testing::Values("release", "abandon"));
+                         testing::Values("release", "abandon"), ditest::CaseName());
 
 // Once made, a root is handed out without looking at its guard again.
 TEST(DIRegKeyGuardAfterFirstUseTest, MadeRootIgnoresItsGuard) {
@@ -244,7 +246,8 @@ TEST_P(DIRegKeyFoundTest, OpensTheKeyNamedByTheVersionResource) {
     found.DeleteValue(kMarker);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, DIRegKeyFoundTest, testing::ValuesIn(kFoundCases));
+INSTANTIATE_TEST_SUITE_P(Keys, DIRegKeyFoundTest, testing::ValuesIn(kFoundCases),
+                         ditest::CaseName());
 
 class DIRegKeyMissingTest : public testing::TestWithParam<DIRegKey (*)(DIRegKey::root_key)> {
 protected:
@@ -269,6 +272,7 @@ TEST_P(DIRegKeyMissingTest, MissingCompanyKeyThrowsInvalidSubkeyName) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, DIRegKeyMissingTest,
                          testing::Values(&DIRegKey::CompanyKey, &DIRegKey::ProductKey,
-                                         &DIRegKey::AppKey));
+                                         &DIRegKey::AppKey),
+                         ditest::CaseName());
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "support/ChildProcess.h"
 
+#include "internal/Win32Handles.h"
+#include "support/NamedEvents.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -12,13 +14,7 @@ namespace ditest {
 
 namespace {
 
-struct HandleClose {
-    void operator()(HANDLE h) const {
-        if (h && h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-};
-using Handle = std::unique_ptr<void, HandleClose>;
+using Handle = di::detail::OwnedHandle;
 
 } // namespace
 
@@ -68,8 +64,8 @@ unsigned long Run(const std::string& application, const std::string& commandLine
         return 0;
     }
     Handle process(info.hProcess), thread(info.hThread);
-    writeEnd.reset(); // the child holds the only write ends now
-    errorWriteEnd.reset();
+    writeEnd.Reset(); // the child holds the only write ends now
+    errorWriteEnd.Reset();
 
     auto drain = [](HANDLE pipe, std::string& into) {
         char buffer[4096];
@@ -77,13 +73,24 @@ unsigned long Run(const std::string& application, const std::string& commandLine
         while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
             into.append(buffer, got);
     };
+    // Both pipes are read while the child runs; the child is given kGuard to
+    // end, then ended, so that its pipes close and the readers finish.
+    std::thread outputReader(drain, readRaw, std::ref(output));
     std::thread errorReader;
     if (errors)
         errorReader = std::thread(drain, errorReadRaw, std::ref(*errors));
-    drain(readRaw, output);
+    const bool ended = WaitForSingleObject(info.hProcess, kGuard) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(info.hProcess, 0xFFFFFFFF);
+        WaitForSingleObject(info.hProcess, kGuard);
+    }
+    outputReader.join();
     if (errorReader.joinable())
         errorReader.join();
-    WaitForSingleObject(info.hProcess, INFINITE);
+    if (!ended) {
+        ADD_FAILURE() << application << " did not end within " << kGuard << " ms";
+        return 0xFFFFFFFF;
+    }
     DWORD exitCode = 0;
     GetExitCodeProcess(info.hProcess, &exitCode);
     return exitCode;

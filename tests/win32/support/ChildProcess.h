@@ -15,7 +15,9 @@ struct ChildResult {
 };
 
 /// Runs application with exactly commandLine (CreateProcessA), waits for it
-/// and returns its exit code and stdout. Fails the test on a system error.
+/// (at most kGuard; then it is ended, the test fails and the exit code is
+/// 0xFFFFFFFF) and returns its exit code and stdout. Fails the test on a
+/// system error.
 ChildResult RunChild(const std::string& application, const std::string& commandLine);
 
 struct ChildOutputs {

@@ -1,17 +1,19 @@
 #include "support/HolderThread.h"
 
+#include "support/NamedEvents.h"
+
 namespace ditest {
 
 HolderThread::HolderThread(DISync& lock)
     : held_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       letGo_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
     thread_ = std::thread([this, &lock] {
-        const int locked = lock.Lock(INFINITE);
+        const int locked = lock.Lock(kGuard);
         SetEvent(held_);
-        WaitForSingleObject(letGo_, INFINITE);
+        WaitForSingleObject(letGo_, kGuard);
         result_ = locked && lock.Unlock();
     });
-    WaitForSingleObject(held_, INFINITE);
+    WaitForSingleObject(held_, kGuard);
 }
 
 HolderThread::~HolderThread() {

@@ -13,7 +13,8 @@ namespace ditest {
 
 class HolderThread {
 public:
-    /// Starts the thread and returns once it holds lock (Lock(INFINITE)).
+    /// Starts the thread and returns once it holds lock (waiting at most
+    /// kGuard for it; the holder then gives up waiting after kGuard too).
     explicit HolderThread(DISync& lock);
     HolderThread(const HolderThread&) = delete;
     HolderThread& operator=(const HolderThread&) = delete;

@@ -1,5 +1,7 @@
 #include "support/PartnerProcess.h"
 
+#include "support/NamedEvents.h"
+
 #include "di/DICommandLine.h"
 
 #include "support/ChildProcess.h"
@@ -62,14 +64,14 @@ PartnerProcess::~PartnerProcess() {
         return;
     if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
         TerminateProcess(process_, 99);
-        WaitForSingleObject(process_, 30000);
+        WaitForSingleObject(process_, kGuard);
     }
     CloseHandle(process_);
 }
 
 unsigned long PartnerProcess::Join() {
     DWORD code = 0xFFFFFFFF;
-    if (!process_ || WaitForSingleObject(process_, 30000) != WAIT_OBJECT_0 ||
+    if (!process_ || WaitForSingleObject(process_, kGuard) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(process_, &code)) {
         ADD_FAILURE() << "the partner process did not end";
         return 0xFFFFFFFF;

@@ -30,7 +30,7 @@ public:
 
     unsigned long Id() const { return id_; }
     HANDLE Process() const { return process_; }
-    /// Waits (at most 30 s) for the process to end: its exit code, or
+    /// Waits (at most kGuard) for the process to end: its exit code, or
     /// 0xFFFFFFFF (and a test failure) when it did not end.
     unsigned long Join();
 

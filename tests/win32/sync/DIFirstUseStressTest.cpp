@@ -5,8 +5,9 @@
 #include "di/DIEvent.h"
 #include "di/DIOSInfo.h"
 #include "di/DIRegKey.h"
-#include "support/PartnerProcess.h"
+#include "internal/ScopeExit.h"
 #include "support/NamedEvents.h"
+#include "support/PartnerProcess.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -37,21 +38,28 @@ TEST(DIFirstUseStressTest, ManyThreadsOfThreeProcessesAtOnce) {
     std::vector<const DIRegKey*> users(threads, nullptr), machines(threads, nullptr);
     std::vector<unsigned long> builds(threads, 0);
     std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            DIEvent mine(go.c_str(), DIEvent::synchronize, DIEvent::no_inherit);
-            if (!mine.Wait(kGuard))
-                return;
-            users[t] = &DIRegKey::CurrentUser();
-            builds[t] = DIOSBuild();
-            machines[t] = &DIRegKey::LocalMachine();
+    {
+        // However this block ends, the workers are let go and joined.
+        auto joinWorkers = di::detail::OnScopeExit([&] {
+            goEvent.Set();
+            for (std::thread& worker : workers)
+                if (worker.joinable())
+                    worker.join();
         });
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                DIEvent mine(go.c_str(), DIEvent::synchronize, DIEvent::no_inherit);
+                if (!mine.Wait(kGuard))
+                    return;
+                users[t] = &DIRegKey::CurrentUser();
+                builds[t] = DIOSBuild();
+                machines[t] = &DIRegKey::LocalMachine();
+            });
+        }
+        ASSERT_EQ(1, a.Wait(kGuard));
+        ASSERT_EQ(1, b.Wait(kGuard));
+        ASSERT_EQ(1, goEvent.Set());
     }
-    ASSERT_EQ(1, a.Wait(kGuard));
-    ASSERT_EQ(1, b.Wait(kGuard));
-    ASSERT_EQ(1, goEvent.Set());
-    for (std::thread& worker : workers)
-        worker.join();
 
     EXPECT_EQ(0u, first.Join());
     EXPECT_EQ(0u, second.Join());

@@ -4,6 +4,7 @@
 #include "di/DIHandshake.h"
 #include "support/PartnerProcess.h"
 #include "support/NamedEvents.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using ditest::kGuard;
 struct Direction {
     DIHandshake::direction here; // the part this process plays
     const char* partnerPart;     // of di_sync_partner
-    const char* why;
+    const char* what;
 };
 
 class DIHandshakeStressTest : public testing::TestWithParam<Direction> {};
@@ -42,21 +43,22 @@ TEST_P(DIHandshakeStressTest, ThousandsOfExchangesBetweenTwoProcesses) {
                 handshake.Wait(kGuard);
         } catch (DIHandshake::exception_reason r) {
             failed = i;
-            ADD_FAILURE() << d.why << ": round " << i << " threw " << r;
+            ADD_FAILURE() << d.what << ": round " << i << " threw " << r;
         }
     }
     // The waiting side (the partner, when this process signals) checks
     // that no signal is left over.
-    EXPECT_EQ(0u, partner.Join()) << d.why;
+    EXPECT_EQ(0u, partner.Join()) << d.what;
     EXPECT_EQ(0, DIEvent(first.c_str(), DIEvent::synchronize, DIEvent::no_inherit).IsSet())
-        << d.why << ": a signal left over";
+        << d.what << ": a signal left over";
     EXPECT_EQ(0, DIEvent(second.c_str(), DIEvent::synchronize, DIEvent::no_inherit).IsSet())
-        << d.why << ": an acknowledgement left over";
+        << d.what << ": an acknowledgement left over";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Directions, DIHandshakeStressTest,
     testing::Values(Direction{DIHandshake::signaller, "wait", "this process signals"},
-                    Direction{DIHandshake::waiter, "signal", "this process waits"}));
+                    Direction{DIHandshake::waiter, "signal", "this process waits"}),
+    ditest::CaseName());
 
 } // namespace

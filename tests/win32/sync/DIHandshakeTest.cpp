@@ -6,6 +6,7 @@
 #include "di/DIMutex.h"
 #include "support/PartnerProcess.h"
 #include "support/NamedEvents.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ protected:
 struct ExchangeCase {
     DIHandshake::direction here; // the part this process plays
     const char* partnerPart;
-    const char* why;
+    const char* what;
 };
 
 class DIHandshakeExchangeTest : public DIHandshakeTest,
@@ -64,25 +65,26 @@ TEST_P(DIHandshakeExchangeTest, ManyExchangesLoseAndDoubleNothing) {
     DIHandshake handshake(partner.Id(), first_.c_str(), second_.c_str(), c.here);
     for (int i = 0; i < rounds; ++i) {
         if (c.here == DIHandshake::signaller)
-            ASSERT_EQ(-1, Thrown([&] { handshake.Signal(kGuard); })) << c.why << ", round " << i;
+            ASSERT_EQ(-1, Thrown([&] { handshake.Signal(kGuard); })) << c.what << ", round " << i;
         else
-            ASSERT_EQ(-1, Thrown([&] { handshake.Wait(kGuard); })) << c.why << ", round " << i;
+            ASSERT_EQ(-1, Thrown([&] { handshake.Wait(kGuard); })) << c.what << ", round " << i;
     }
     // The waiting partner checks itself that no signal is left over.
-    EXPECT_EQ(0u, partner.Join()) << c.why;
-    EXPECT_EQ(0, Look(first_).IsSet()) << c.why << ": a signal left over";
-    EXPECT_EQ(0, Look(second_).IsSet()) << c.why << ": an acknowledgement left over";
+    EXPECT_EQ(0u, partner.Join()) << c.what;
+    EXPECT_EQ(0, Look(first_).IsSet()) << c.what << ": a signal left over";
+    EXPECT_EQ(0, Look(second_).IsSet()) << c.what << ": an acknowledgement left over";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Directions, DIHandshakeExchangeTest,
     ::testing::Values(ExchangeCase{DIHandshake::signaller, "wait", "this process signals"},
-                      ExchangeCase{DIHandshake::waiter, "signal", "this process waits"}));
+                      ExchangeCase{DIHandshake::waiter, "signal", "this process waits"}),
+    ditest::CaseName());
 
 struct EndingCase {
     DIHandshake::direction here;
     const char* partnerPart;
-    const char* why;
+    const char* what;
 };
 
 class DIHandshakeEndingTest : public DIHandshakeTest,
@@ -93,15 +95,15 @@ TEST_P(DIHandshakeEndingTest, PartnerThatEndsEndsTheWait) {
     PartnerProcess partner("di_sync_partner.exe",
                            std::string(c.partnerPart) + " " + Names() + " " + ready_);
     DIHandshake handshake(partner.Id(), first_.c_str(), second_.c_str(), c.here);
-    ASSERT_EQ(1, readyEvent_.Wait(kGuard)) << c.why;
+    ASSERT_EQ(1, readyEvent_.Wait(kGuard)) << c.what;
     EXPECT_EQ(DIHandshake::process_ended, Thrown([&] {
                   if (c.here == DIHandshake::signaller)
                       handshake.Signal(kGuard);
                   else
                       handshake.Wait(kGuard);
               }))
-        << c.why;
-    EXPECT_EQ(0u, partner.Join()) << c.why;
+        << c.what;
+    EXPECT_EQ(0u, partner.Join()) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndingCase{DIHandshake::signaller, "drop-waiter",
                                  "the waiter ends on seeing the signal, without acknowledging"},
                       EndingCase{DIHandshake::waiter, "drop-signaller",
-                                 "the signaller ends without signalling"}));
+                                 "the signaller ends without signalling"}),
+    ditest::CaseName());
 
 // The partner's signal and its end both reach the waiter's one wait: the
 // signal is taken (and acknowledged), not lost to process_ended.
@@ -138,7 +141,7 @@ TEST_F(DIHandshakeTest, TimedOutSignalStaysPendingForTheWaiter) {
 TEST_F(DIHandshakeTest, UnopenableProcessThrowsInvalidProcessAndLeavesNoHandle) {
     struct Case {
         unsigned long id;
-        const char* why;
+        const char* what;
     };
     const Case cases[] = {
         {0, "process id 0"},
@@ -150,8 +153,8 @@ TEST_F(DIHandshakeTest, UnopenableProcessThrowsInvalidProcessAndLeavesNoHandle) 
                       DIHandshake handshake(c.id, first_.c_str(), second_.c_str(),
                                             DIHandshake::signaller);
                   }))
-            << c.why;
-        EXPECT_EQ(next, NextHandleValue()) << c.why;
+            << c.what;
+        EXPECT_EQ(next, NextHandleValue()) << c.what;
     }
     const HANDLE next = NextHandleValue();
     EXPECT_EQ(DIHandshake::invalid_process, Thrown([&] {

@@ -81,7 +81,7 @@ TEST(DIMutexTest, TimedOutLockAlsoClearsAbandoned) {
     DIMutex mutex(DIMutex::unlocked, name.c_str(), DIMutex::create_only);
     {
         DIMutex owner(mutex);
-        std::thread([&owner] { owner.Lock(INFINITE); }).join(); // ends owning it
+        std::thread([&owner] { owner.Lock(kGuard); }).join(); // ends owning it
     }
     ASSERT_EQ(1, mutex.Lock(0));
     ASSERT_EQ(1, mutex.WasAbandoned());

@@ -2,6 +2,7 @@
 // must leave the count as they found it, and copies sharing one semaphore.
 #include "di/DISemaphore.h"
 #include "support/PartnerProcess.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, DISemaphoreCountTest,
                          ::testing::Values(CountCase{5, 3, 0, "units left: free"},
                                            CountCase{5, 0, 1, "no unit: locked"},
                                            CountCase{1, 1, 0, "full binary semaphore"},
-                                           CountCase{4, 4, 0, "at its maximum"}));
+                                           CountCase{4, 4, 0, "at its maximum"}),
+                         ditest::CaseName());
 
 TEST(DISemaphoreTest, LockTakesAUnitAndUnlockGivesItBack) {
     DISemaphore semaphore(2, nullptr, 2);

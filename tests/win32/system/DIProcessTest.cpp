@@ -1,5 +1,8 @@
 #include "di/DIProcess.h"
 
+#include "common/CaseName.h"
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -52,5 +55,34 @@ TEST(DIProcessTest, CommandLineIsTheProcessCommandLine) {
     EXPECT_NE(RW_NPOS, line[0].index("di_win32_tests"));
     EXPECT_EQ(DICommandLine(GetCommandLineA()).Arguments(), line.Arguments());
 }
+
+// A program that opts into the UTF-8 code page, where the system reports
+// many sizes in UTF-16 units, fewer than the text's bytes: the expansion of
+// a non-ASCII variable comes back whole, and so do the temporary and current
+// directory, a temporary name and a temporary file in a directory named
+// "Überprüfung ☃".
+struct Utf8Case {
+    const char* what;
+    const char* part; // of di_utf8_probe
+};
+
+const Utf8Case kUtf8Cases[] = {
+    {"expansion", "expand"},
+    {"temporary files and directories", "files"},
+};
+
+class DIUtf8CodePageTest : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(DIUtf8CodePageTest, TextComesBackWhole) {
+    const ditest::ChildResult probe =
+        ditest::RunChild(ditest::ProgramBesideMe("di_utf8_probe.exe"),
+                         std::string("di_utf8_probe ") + GetParam().part);
+    if (probe.exitCode == 100)
+        GTEST_SKIP() << "no UTF-8 code page here: " << probe.output;
+    EXPECT_EQ(0u, probe.exitCode) << probe.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, DIUtf8CodePageTest, testing::ValuesIn(kUtf8Cases),
+                         ditest::CaseName());
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/ChildProcess.h"
 #include "support/FileTestDirectory.h"
 #include "support/RegistryTest.h"
+#include "common/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -145,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"error 4294967296", "ditool error", "too large"},
         BadInputCase{"error 99999", "ditool error", "no text for error 99999"},
         BadInputCase{"temp --dir C:\\ditool-no-such-directory", "ditool temp",
-                     "no directory C:\\ditool-no-such-directory"}));
+                     "no directory C:\\ditool-no-such-directory"}),
+    ditest::CaseName());
 
 // ---- Exact outputs ------------------------------------------------------------
 
@@ -258,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "  FileDescription:  Fixture module\n"
                    "  ProductName:      Fixture Product\n"
                    "translation:        0x0407 0x04e4 (German, Western European)\n"
-                   "  ProductName:      Fixture Produkt\n"}));
+                   "  ProductName:      Fixture Produkt\n"}),
+    ditest::CaseName());
 
 // ---- Help -------------------------------------------------------------------------
 
@@ -294,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HelpCase{"version --help", "usage: ditool version [FILE]"},
                     HelpCase{"os --help", "usage: ditool os"},
                     HelpCase{"temp --help", "usage: ditool temp [--dir DIR] [--keep]"},
-                    HelpCase{"error --help", "usage: ditool error CODE"}));
+                    HelpCase{"error --help", "usage: ditool error CODE"}),
+    ditest::CaseName());
 
 TEST(DitoolHelp, ToolHelpNamesEveryCommand) {
     const Outcome run = Ditool("--help");
@@ -453,7 +457,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"Blob", "\"01 02 fF\" --binary", "REG_BINARY 01 02 ff", "REG_BINARY 01 02 ff",
                       REG_BINARY, "\1\2\xff", 3},
         RoundTripCase{"Nothing", "\"\" --binary", "REG_BINARY (no bytes)", "REG_BINARY (no bytes)",
-                      REG_BINARY, "", 0}));
+                      REG_BINARY, "", 0}),
+    ditest::CaseName());
 
 TEST_F(DitoolRegTest, SetCreatesTheKeysOnTheWay) {
     const Outcome run = Reg("set " + ToolPath() + "\\A\\B n v --sz");
@@ -519,7 +524,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RegBadInputCase{"list KEY\\Missing", "no key KEY\\Missing"},
                     RegBadInputCase{"delete KEY Nope", "no value 'Nope' in KEY"},
                     RegBadInputCase{"delete KEY\\Missing", "no key KEY\\Missing"},
-                    RegBadInputCase{"delete KEY\\Sub", "has subkeys: delete them first"}));
+                    RegBadInputCase{"delete KEY\\Sub", "has subkeys: delete them first"}),
+    ditest::CaseName());
 
 TEST_F(DitoolRegTest, DeleteRemovesAValueThenAKey) {
     PutRaw("Count", REG_DWORD, std::string("\1\0\0\0", 4));
