@@ -133,6 +133,16 @@ void BM_ReplaceShift(benchmark::State& state) {
     OnCopies(state, std::string(n - 1, 'a') + "b", [](RWCString& t) { DIReplace("ab", "ba", t); });
 }
 
+// 1 MiB of a's ending in from, which is a's then "ba": every a read leaves
+// all of from but its last two characters matched. The time must not grow
+// with from's length (10 or 1000 bytes).
+void BM_ReplaceLongFrom(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    const std::string from = std::string(n - 2, 'a') + "ba";
+    OnCopies(state, std::string((1u << 20) - n, 'a') + from,
+             [&from](RWCString& t) { DIReplace(from.c_str(), "c", t); });
+}
+
 // A path of many "dir/../" steps, removed by the usual pattern.
 void BM_CompressParent(benchmark::State& state) {
     const RWCRegexp parent("[^/]+/\\.\\./");
@@ -151,6 +161,7 @@ void BM_CompressDot(benchmark::State& state) {
 BENCHMARK(BM_ReplaceCascade)->Name("replace/cascade")->Arg(64 << 10)->Arg(1 << 20);
 BENCHMARK(BM_ReplaceOnePass)->Name("replace/one_pass")->Arg(64 << 10)->Arg(1 << 20);
 BENCHMARK(BM_ReplaceShift)->Name("replace/shift")->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_ReplaceLongFrom)->Name("replace/long_from")->Arg(10)->Arg(1000);
 BENCHMARK(BM_CompressParent)->Name("compress/parent")->Arg(16 << 10)->Arg(256 << 10);
 BENCHMARK(BM_CompressDot)->Name("compress/dot")->Arg(16 << 10)->Arg(256 << 10);
 

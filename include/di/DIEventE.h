@@ -35,6 +35,9 @@ public:
     void Reason(reason r);
     /// Sets the reason translated from a system error code, as above.
     void Reason(unsigned long code);
+    /// Sets the reason itself, given as a plain int (DIE's setter): without
+    /// it an int would convert to a system code and be translated.
+    using DIE::Reason;
 
 private:
     const char* DefaultExplanation() override;

@@ -2,6 +2,11 @@
 // can be written to it, and it hands over the text written so far as a
 // NUL-terminated text or an RWCString, as often as asked, while writing goes
 // on. The stream owns its buffer and frees it when it goes.
+//
+// The put position can be moved within what was written, as with an
+// std::ostringstream (seekp from the beginning, the current position or the
+// end); writing there overwrites, and the text is still everything written
+// so far. A position before the start or past the end fails (failbit).
 #pragma once
 
 #include "di/DIExport.h"
@@ -37,9 +42,16 @@ private:
         int_type overflow(int_type c) override;
         pos_type seekoff(off_type off, std::ios_base::seekdir dir,
                          std::ios_base::openmode which) override;
+        pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
 
     private:
+        /// The length of the text: the furthest the put position has been.
+        std::size_t End();
+        /// Makes the whole block the put area with the put position at `at`.
+        void PutAt(std::size_t at);
+
         std::string block_;
+        std::size_t end_; ///< the text's length as last recorded (see End)
     };
 
     Buffer buffer_;

@@ -17,6 +17,12 @@
 // copy, or Reset, String(text), assignment or destruction. Start, Length and
 // Set do not refresh a copy already made.
 //
+// A table is three unsigned words per component, and its size in bytes
+// must fit in an unsigned: a count above 357,913,941 throws std::length_error,
+// and one whose table cannot be allocated std::bad_alloc. Either is thrown
+// before anything is allocated or changed (constructors, Initialize, copy
+// and assignment alike).
+//
 // An index at or above Components() throws DIE (reason 0, "Index out of
 // range") before anything changes. An object is used by one thread at a
 // time: even Value changes the cache.

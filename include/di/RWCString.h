@@ -2,8 +2,10 @@
 // may hold NUL bytes (which length() counts) and always keeps one NUL after
 // its last byte, so data() can be handed to C APIs that want length + 1
 // bytes. Positions and lengths are unsigned; RW_NPOS (all bits set) means
-// "no position". Nothing here throws except std::bad_alloc, and positions
-// past the end are clamped, never read out of range.
+// "no position". Nothing here throws except std::bad_alloc, and
+// std::length_error for a string that would grow past 4 GiB - 1 bytes (its
+// length must fit in an unsigned), before anything changes; positions past
+// the end are clamped, never read out of range.
 #pragma once
 
 #include "di/DIExport.h"
@@ -33,7 +35,7 @@ public:
     /// The characters a substring names (empty for a null substring).
     RWCString(const RWCSubString& sub);
     RWCString(const RWCSubStringConst& sub);
-    explicit RWCString(std::string s) : s_(std::move(s)) {}
+    explicit RWCString(std::string s);
 
     RWCString(const RWCString&) = default;
     RWCString(RWCString&&) noexcept = default;

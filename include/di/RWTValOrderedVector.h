@@ -2,10 +2,13 @@
 // by position, append and insertion at a position (later values move up).
 // Copies copy every value. operator[] and the positional members throw
 // RWBoundsErr for a position outside the vector; operator() does not check.
+// The count is an unsigned: adding a value to a vector that holds 2^32 - 1
+// throws std::length_error, leaving it unchanged.
 #pragma once
 
 #include "di/RWBoundsErr.h"
 
+#include <stdexcept>
 #include <vector>
 
 template <class T> class RWTValOrderedVector {
@@ -30,13 +33,17 @@ public:
     T& last() { return (*this)[entries() - 1]; }
 
     /// Adds value after the last one.
-    void append(const T& value) { items_.push_back(value); }
+    void append(const T& value) {
+        checkRoom();
+        items_.push_back(value);
+    }
     void insert(const T& value) { append(value); }
     /// Inserts value before position i (i == entries() appends); throws
     /// RWBoundsErr when i > entries(), leaving the vector unchanged.
     void insertAt(unsigned i, const T& value) {
         if (i > entries())
             RWThrow(RWBoundsErr(RWBoundsErr::RWTOOL_INDEXERR, i, entries()));
+        checkRoom();
         items_.insert(items_.begin() + i, value);
     }
     /// Removes and returns the value at i; throws RWBoundsErr unless i < entries().
@@ -59,6 +66,11 @@ public:
     void resize(unsigned n) { items_.reserve(n); }
 
 private:
+    void checkRoom() const {
+        if (items_.size() >= 0xFFFFFFFFu)
+            throw std::length_error("RWTValOrderedVector: 2^32 - 1 values at most");
+    }
+
     unsigned check(unsigned i) const {
         if (i >= entries())
             RWThrow(RWBoundsErr(RWBoundsErr::RWTOOL_INDEXERR, i, entries()));

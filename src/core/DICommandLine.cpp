@@ -1,6 +1,7 @@
 #include "di/DICommandLine.h"
 
 #include "internal/ProcessCommandLineText.h"
+#include "internal/QuotedArgument.h"
 
 namespace {
 
@@ -12,19 +13,6 @@ bool hasBlank(const RWCString& s) {
     for (unsigned i = 0; i < s.length(); ++i)
         if (isBlank(s[i]))
             return true;
-    return false;
-}
-
-// Characters that make the C runtime or CommandLineToArgvW split or
-// unquote an argument.
-bool needsQuoting(const RWCString& s) {
-    if (s.isNull())
-        return true;
-    for (unsigned i = 0; i < s.length(); ++i) {
-        const char c = s[i];
-        if (isBlank(c) || c == '\n' || c == '\v' || c == '"')
-            return true;
-    }
     return false;
 }
 
@@ -258,38 +246,14 @@ RWCString DICommandLine::QuotedCommandLine() const {
             if (argument.first('"') != RW_NPOS)
                 throw DICommandLineE(DICommandLineE::invalid_command_line, __FILE__, __LINE__,
                                      "A program name cannot contain a double quote");
-            if (needsQuoting(argument))
+            if (di::detail::ArgumentNeedsQuoting(argument))
                 line.append('"').append(argument).append('"');
             else
                 line.append(argument);
             continue;
         }
         line.append(' ');
-        if (!needsQuoting(argument)) {
-            line.append(argument);
-            continue;
-        }
-        // Backslashes are literal unless a quote follows them: then each
-        // one is doubled, and the quote itself is escaped. The closing quote
-        // counts as following the argument's final run.
-        line.append('"');
-        unsigned backslashes = 0;
-        for (unsigned k = 0; k < argument.length(); ++k) {
-            const char c = argument[k];
-            if (c == '\\') {
-                ++backslashes;
-                continue;
-            }
-            if (c == '"') {
-                AppendBackslashes(line, 2 * backslashes + 1);
-            } else {
-                AppendBackslashes(line, backslashes);
-            }
-            backslashes = 0;
-            line.append(c);
-        }
-        AppendBackslashes(line, 2 * backslashes);
-        line.append('"');
+        di::detail::AppendQuotedArgument(line, argument);
     }
     return line;
 }

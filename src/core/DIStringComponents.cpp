@@ -1,11 +1,18 @@
 #include "di/DIStringComponents.h"
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace {
 
 const unsigned kNone = 0xFFFFFFFFu;
+
+// Three columns of unsigned per component, and the block's size in bytes
+// must fit in an unsigned on every build (the columns are addressed with
+// unsigned arithmetic): the largest count whose table can be sized.
+const unsigned kMaxComponents = 0xFFFFFFFFu / (3 * sizeof(unsigned));
 
 } // namespace
 
@@ -43,12 +50,15 @@ DIStringComponents::~DIStringComponents() {
 
 unsigned DIStringComponents::Allocate(unsigned components) {
     if (components != count_ || !table_) {
+        // Checked before anything is allocated or changed.
+        if (components > kMaxComponents)
+            throw std::length_error("DIStringComponents: too many components");
         unsigned* block = components ? new unsigned[3 * std::size_t(components)] : nullptr;
         delete[] table_;
         table_ = block;
         count_ = components;
     }
-    return static_cast<unsigned>(3 * std::size_t(count_) * sizeof(unsigned));
+    return 3 * count_ * static_cast<unsigned>(sizeof(unsigned));
 }
 
 void DIStringComponents::Initialize(const DIStringComponents& other) {

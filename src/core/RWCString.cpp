@@ -5,9 +5,28 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <ostream>
+#include <stdexcept>
 
 namespace {
+
+// Every length is an unsigned: a string may not grow past what one holds.
+const std::size_t kMaxLength = std::numeric_limits<unsigned>::max();
+
+// Throws unless a string of size bytes, with removed of them replaced by
+// added new ones, stays within kMaxLength.
+void CheckLength(std::size_t size, std::size_t removed, std::size_t added) {
+    const std::size_t kept = size - removed;
+    if (kept > kMaxLength || added > kMaxLength - kept)
+        throw std::length_error("RWCString: longer than 4 GiB - 1 bytes");
+}
+
+std::size_t CheckedLength(const char* text) {
+    const std::size_t n = std::strlen(text);
+    CheckLength(0, 0, n);
+    return n;
+}
 
 unsigned clampLength(std::size_t size, unsigned pos, unsigned n) {
     const std::size_t left = size - pos;
@@ -42,7 +61,11 @@ int compareBytes(const char* a, std::size_t na, const char* b, std::size_t nb,
 
 } // namespace
 
-RWCString::RWCString(const char* text) : s_(text ? text : "") {}
+RWCString::RWCString(const char* text) : s_(text ? text : "", text ? CheckedLength(text) : 0) {}
+
+RWCString::RWCString(std::string s) : s_(std::move(s)) {
+    CheckLength(0, 0, s_.size());
+}
 
 RWCString::RWCString(const char* data, unsigned n) : s_(data && n ? std::string(data, n) : "") {}
 
@@ -55,7 +78,7 @@ RWCString::RWCString(const RWCSubStringConst& sub)
 
 RWCString& RWCString::operator=(const char* text) {
     if (text)
-        s_.assign(text);
+        s_.assign(text, CheckedLength(text));
     else
         s_.clear();
     return *this;
@@ -91,13 +114,14 @@ RWCString& RWCString::replace(unsigned pos, unsigned n, const char* text, unsign
     n = clampLength(s_.size(), pos, n);
     if (!text)
         m = 0;
+    CheckLength(s_.size(), n, m);
     // text may point into this string: std::string::replace copes with that.
     s_.replace(pos, n, text ? text : "", m);
     return *this;
 }
 
 RWCString& RWCString::replace(unsigned pos, unsigned n, const char* text) {
-    return replace(pos, n, text, text ? static_cast<unsigned>(std::strlen(text)) : 0u);
+    return replace(pos, n, text, text ? static_cast<unsigned>(CheckedLength(text)) : 0u);
 }
 
 RWCString& RWCString::replace(unsigned pos, unsigned n, const RWCString& text) {
@@ -109,18 +133,24 @@ RWCString& RWCString::replace(unsigned pos, unsigned n, const RWCString& text) {
 }
 
 RWCString& RWCString::append(const char* text) {
-    if (text)
-        s_.append(text);
+    if (text) {
+        const std::size_t m = std::strlen(text);
+        CheckLength(s_.size(), 0, m);
+        s_.append(text, m);
+    }
     return *this;
 }
 
 RWCString& RWCString::append(const char* text, unsigned m) {
-    if (text && m)
+    if (text && m) {
+        CheckLength(s_.size(), 0, m);
         s_.append(text, m);
+    }
     return *this;
 }
 
 RWCString& RWCString::append(const RWCString& text) {
+    CheckLength(s_.size(), 0, text.s_.size());
     s_.append(text.s_);
     return *this;
 }
@@ -128,6 +158,7 @@ RWCString& RWCString::append(const RWCString& text) {
 RWCString& RWCString::append(char c, unsigned n) {
     // One character at a time is how parsers build their results:
     // push_back is far cheaper than the general append of n copies.
+    CheckLength(s_.size(), 0, n);
     if (n == 1)
         s_.push_back(c);
     else
@@ -184,7 +215,10 @@ unsigned RWCString::index(const char* pat, unsigned m, unsigned start, caseCompa
 }
 
 unsigned RWCString::index(const char* pat, unsigned start, caseCompare cmp) const {
-    return index(pat ? pat : "", pat ? static_cast<unsigned>(std::strlen(pat)) : 0u, start, cmp);
+    const std::size_t m = pat ? std::strlen(pat) : 0;
+    if (m > kMaxLength)
+        return RW_NPOS; // longer than any string
+    return index(pat ? pat : "", static_cast<unsigned>(m), start, cmp);
 }
 
 unsigned RWCString::index(const RWCString& pat, unsigned start, caseCompare cmp) const {

@@ -1,6 +1,8 @@
 #include "di/RWCSubString.h"
 
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 const char* RWCSubStringConst::data() const noexcept {
     return str_->data() + (isNull() ? str_->length() : start_);
@@ -19,7 +21,10 @@ RWCSubString& RWCSubString::assign(const char* text, unsigned n) {
 }
 
 RWCSubString& RWCSubString::operator=(const char* text) {
-    return assign(text, text ? static_cast<unsigned>(std::strlen(text)) : 0u);
+    const std::size_t n = text ? std::strlen(text) : 0;
+    if (n > std::numeric_limits<unsigned>::max())
+        throw std::length_error("RWCString: longer than 4 GiB - 1 bytes");
+    return assign(text, static_cast<unsigned>(n));
 }
 
 RWCSubString& RWCSubString::operator=(const RWCString& text) {

@@ -1,8 +1,11 @@
 // Without GetCommandLineA the process's arguments come from
-// /proc/self/cmdline. Each is written so that the command-line parser reads
-// it back: arguments holding blanks or quotes go in quotes, with each quote
-// escaped by a backslash.
+// /proc/self/cmdline. Each is quoted as QuotedCommandLine quotes arguments,
+// so the command-line parser reads back every argument boundary: an argument
+// with blanks stays one, a quote inside one does not end it, and an empty
+// one counts (a blank after the last one makes its closing quote end it).
 #include "internal/ProcessCommandLineText.h"
+
+#include "internal/QuotedArgument.h"
 
 #include <fstream>
 #include <iterator>
@@ -14,27 +17,21 @@ RWCString ProcessCommandLineText() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     RWCString line;
+    bool lastEmpty = false;
     std::size_t begin = 0;
     while (begin < raw.size()) {
         std::size_t end = raw.find('\0', begin);
         if (end == std::string::npos)
             end = raw.size();
-        const std::string argument = raw.substr(begin, end - begin);
-        if (!line.isNull())
+        if (begin > 0)
             line.append(' ');
-        if (argument.find_first_of(" \t\"") == std::string::npos && !argument.empty()) {
-            line.append(argument.c_str(), static_cast<unsigned>(argument.size()));
-        } else {
-            line.append('"');
-            for (char c : argument) {
-                if (c == '"')
-                    line.append('\\');
-                line.append(c);
-            }
-            line.append('"');
-        }
+        const RWCString argument(raw.data() + begin, static_cast<unsigned>(end - begin));
+        AppendQuotedArgument(line, argument);
+        lastEmpty = argument.isNull();
         begin = end + 1;
     }
+    if (lastEmpty)
+        line.append(' ');
     return line;
 }
 

@@ -54,6 +54,21 @@ TEST(DIEventETest, DefaultTexts) {
     EXPECT_STREQ("Unknown exception", unknown.Explanation());
 }
 
+TEST(DIEventETest, PlainIntSetsTheReasonItself) {
+    // An int is a reason, an unsigned long a system code to translate.
+    DIEventE e(DIEventE::access_denied, "f", 1, nullptr);
+    const int reason = 2;
+    e.Reason(reason);
+    EXPECT_EQ(DIEventE::does_not_exist, e.Reason());
+    EXPECT_STREQ("Attempt to open an event that does not already exist", e.Explanation());
+    e.Reason(4);
+    EXPECT_EQ(DIEventE::name_has_backslash, e.Reason());
+    e.Reason(2ul);
+    EXPECT_EQ(-1, e.Reason()) << "system code 2 has no reason of its own";
+    e.Reason(DIEventE::uninitialized);
+    EXPECT_EQ(DIEventE::uninitialized, e.Reason());
+}
+
 TEST(DIEventETest, CopiesKeepReasonAndText) {
     const DIEventE e(DIEventE::uninitialized, "f", 1, "text");
     DIEventE copy(e);

@@ -59,6 +59,27 @@ TEST(DIReplaceLinearTest, GivesWhatSearchingFromTheStartGives) {
     }
 }
 
+// Longer from and to over two letters: occurrences that end inside a to
+// read again, to read again from the same state, and cascades that eat
+// into what was written long before.
+TEST(DIReplaceLinearTest, LongerFromAndToGiveWhatSearchingFromTheStartGives) {
+    std::mt19937 random(1223);
+    for (int round = 0; round < 6000; ++round) {
+        const std::string from = RandomText(random, "ab", 1 + round % 8);
+        const std::string to = RandomText(random, "ab", round % 9);
+        const std::string text = RandomText(random, "ab", 60);
+        if (from.empty() || to.find(from) != std::string::npos)
+            continue;
+        std::string expected = text;
+        if (!ReplaceFromTheStart(from, to, expected, 5000))
+            continue;
+        RWCString actual(text.c_str());
+        DIReplace(from.c_str(), to.c_str(), actual);
+        ASSERT_EQ(expected, actual.std())
+            << "from [" << from << "] to [" << to << "] text [" << text << "]";
+    }
+}
+
 TEST(DIReplaceLinearTest, DelimitedFormGivesWhatSearchingFromTheStartGives) {
     std::mt19937 random(7);
     for (int round = 0; round < 1000; ++round) {

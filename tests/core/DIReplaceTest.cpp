@@ -39,6 +39,9 @@ const ReplaceCase kReplaceCases[] = {
     {"a", "ab", "aa", "abab"},
     {"a", "a", "aaa", "aaa"},
     {"ab", "bbaa", "aab", "abbaa"},        // a cascade without end: the one-pass result
+    {"xxa", "xx", "xxaaaa", "xx"},         // each replacement makes the next, to read again
+    {"bab", "ab", "bbbabab", "aab"},       // occurrences that end inside a to read again
+    {"aab", "ab", "aaaabb", "abb"},        // each one eats into what was written before
 };
 // clang-format on
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -31,6 +33,47 @@ TEST(DIStringComponentsTest, ConstructionAndAbsentComponents) {
     EXPECT_EQ(RW_NPOS, s.Start(1));
     EXPECT_EQ(nullptr, s.Value(1));
     EXPECT_EQ(1, s.IsNull(1));
+}
+
+// A count whose table cannot be sized throws before anything changes: the
+// constructors throw, Initialize leaves the text and table as they were.
+TEST(DIStringComponentsTest, CountTooLargeForTheTableThrowsAndChangesNothing) {
+    struct Case {
+        const char* what;
+        unsigned count;
+    };
+    const Case cases[] = {
+        {"one past the largest table", 357913942u},
+        {"three words per component wrap 32 bits", 0x55555556u},
+        {"all ones", 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW(DIStringComponents{c.count}, std::length_error) << c.what;
+        EXPECT_THROW(DIStringComponents(RWCString("text"), c.count), std::length_error) << c.what;
+        DIStringComponents s = ThreeAdjacent();
+        s.Value(1);
+        EXPECT_THROW(s.Initialize(c.count), std::length_error) << c.what;
+        ASSERT_EQ(3u, s.Components()) << c.what;
+        EXPECT_EQ("aaabbc", TextOf(s)) << c.what;
+        EXPECT_EQ(3u, s.Start(1)) << c.what;
+        EXPECT_EQ(2u, s.Length(1)) << c.what;
+        EXPECT_STREQ("bb", s.Value(1)) << c.what;
+        EXPECT_STREQ("c", s.Value(2)) << c.what;
+        const DIStringComponents copy(s);
+        EXPECT_EQ(5u, copy.Start(2)) << c.what;
+    }
+}
+
+// The largest table that can be sized is 4 GiB, more than a 32-bit process
+// can allocate: std::bad_alloc, and the object stays as it was.
+TEST(DIStringComponentsTest, TableThatCannotBeAllocatedThrowsBadAlloc) {
+    if (sizeof(void*) != 4)
+        return; // a 64-bit process might really get it
+    EXPECT_THROW(DIStringComponents{357913941u}, std::bad_alloc);
+    DIStringComponents s = ThreeAdjacent();
+    EXPECT_THROW(s.Initialize(357913941u), std::bad_alloc);
+    ASSERT_EQ(3u, s.Components());
+    EXPECT_STREQ("aaa", s.Value(0));
 }
 
 TEST(DIStringComponentsTest, PresentEmptyComponentIsEmptyTextNotNull) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -118,6 +119,33 @@ TEST(RWCStringTest, RemoveInsertAndCase) {
     EXPECT_EQ(RWCString("ABCD"), s);
     s.toLower();
     EXPECT_EQ(RWCString("abcd"), s);
+}
+
+// A length must fit in an unsigned: growth past 4 GiB - 1 bytes throws
+// before anything is read, allocated or changed.
+TEST(RWCStringTest, GrowingPastAnUnsignedLengthThrowsAndChangesNothing) {
+    const char few[] = "xyz";
+    struct Case {
+        const char* what;
+        void (*grow)(RWCString& s, const char* few);
+    };
+    const Case cases[] = {
+        {"append copies of a character",
+         [](RWCString& s, const char*) { s.append('x', 0xFFFFFFFFu); }},
+        {"append bytes", [](RWCString& s, const char* f) { s.append(f, 0xFFFFFFFFu); }},
+        {"replace inserting bytes",
+         [](RWCString& s, const char* f) { s.replace(1, 0, f, 0xFFFFFFFEu); }},
+        {"prepend bytes", [](RWCString& s, const char* f) { s.prepend(f, 0xFFFFFFFFu); }},
+    };
+    for (const Case& c : cases) {
+        RWCString s("ab");
+        EXPECT_THROW(c.grow(s, few), std::length_error) << c.what;
+        EXPECT_EQ(RWCString("ab"), s) << c.what;
+    }
+    // Replacing as many bytes as are added keeps the length: no throw.
+    RWCString s("ab");
+    s.replace(0, 2, few, 2);
+    EXPECT_EQ(RWCString("xy"), s);
 }
 
 TEST(RWCStringTest, StreamsEveryByte) {
