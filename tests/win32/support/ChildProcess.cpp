@@ -32,10 +32,20 @@ std::string ProgramBesideMe(const char* name) {
 
 namespace {
 
+std::wstring WideFromUtf8(const std::string& text) {
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(n > 0 ? n : 0, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+    return wide;
+}
+
 /// Starts the child with its stdout (and, when errors is not null, its
 /// stderr) on pipes, collects them until it ends and returns its exit code.
+/// With utf8 the names are UTF-8 and go through CreateProcessW.
 unsigned long Run(const std::string& application, const std::string& commandLine,
-                  std::string& output, std::string* errors) {
+                  std::string& output, std::string* errors, bool utf8 = false) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readRaw = nullptr, writeRaw = nullptr;
     if (!CreatePipe(&readRaw, &writeRaw, &inherit, 0)) {
@@ -62,9 +72,20 @@ unsigned long Run(const std::string& application, const std::string& commandLine
     PROCESS_INFORMATION info{};
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
-    if (!CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &info)) {
-        ADD_FAILURE() << "CreateProcessA(" << application << ") failed: " << GetLastError();
+    std::wstring wideLine = WideFromUtf8(commandLine);
+    STARTUPINFOW wideStartup{};
+    wideStartup.cb = sizeof wideStartup;
+    wideStartup.dwFlags = startup.dwFlags;
+    wideStartup.hStdOutput = startup.hStdOutput;
+    wideStartup.hStdError = startup.hStdError;
+    wideStartup.hStdInput = startup.hStdInput;
+    const BOOL started =
+        utf8 ? CreateProcessW(WideFromUtf8(application).c_str(), &wideLine[0], nullptr, nullptr,
+                              TRUE, 0, nullptr, nullptr, &wideStartup, &info)
+             : CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                              nullptr, &startup, &info);
+    if (!started) {
+        ADD_FAILURE() << "CreateProcess(" << application << ") failed: " << GetLastError();
         return 0;
     }
     Handle process(info.hProcess), thread(info.hThread);
@@ -100,6 +121,12 @@ ChildResult RunChild(const std::string& application, const std::string& commandL
 ChildOutputs RunChildWithErrors(const std::string& application, const std::string& commandLine) {
     ChildOutputs result;
     result.exitCode = Run(application, commandLine, result.output, &result.errors);
+    return result;
+}
+
+ChildOutputs RunChildUtf8(const std::string& application, const std::string& commandLine) {
+    ChildOutputs result;
+    result.exitCode = Run(application, commandLine, result.output, &result.errors, true);
     return result;
 }
 

@@ -1,7 +1,7 @@
 // Temporary files and names in a directory whose name is not ASCII:
 // "Überprüfung ☃", below the test's own directory.
 #include "support/FileTestDirectory.h"
-#include "utf8/Utf8Text.h"
+#include "support/Utf8Text.h"
 
 #include "di/DIDirectory.h"
 #include "di/DITempFile.h"

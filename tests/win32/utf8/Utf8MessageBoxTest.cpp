@@ -1,6 +1,6 @@
 // DIMessageBox with a caption that is not ASCII: the box shows it as the
 // characters meant, so the "W" call finds the box by it.
-#include "utf8/Utf8Text.h"
+#include "support/Utf8Text.h"
 
 #include "di/DIMessageBox.h"
 

@@ -1,6 +1,6 @@
 // Resource strings, version resources and the well-known registry keys made
 // from them, with texts that are not ASCII (see utf8_resources.rc.in).
-#include "utf8/Utf8Text.h"
+#include "support/Utf8Text.h"
 
 #include "di/DILoadString.h"
 #include "di/DIRegKey.h"

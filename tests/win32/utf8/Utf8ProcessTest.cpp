@@ -1,6 +1,6 @@
 // Command lines and environment expansion with text that is not ASCII.
 #include "support/ChildProcess.h"
-#include "utf8/Utf8Text.h"
+#include "support/Utf8Text.h"
 
 #include "di/DICommandLine.h"
 #include "di/DIProcess.h"

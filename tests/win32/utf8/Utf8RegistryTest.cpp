@@ -1,7 +1,7 @@
 // Registry names, values and class texts that are not ASCII, through
 // DIRegKey and DIRegKeyInfo, checked against what the "W" calls see.
 #include "support/RegistryTest.h"
-#include "utf8/Utf8Text.h"
+#include "support/Utf8Text.h"
 
 #include "di/DIRegKey.h"
 #include "di/DIRegKeyInfo.h"
@@ -73,6 +73,10 @@ struct NameCase {
     const char* what;
     std::string name;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class Utf8SubkeyNameTest : public Utf8RegistryTest, public testing::WithParamInterface<NameCase> {};
 

@@ -1,7 +1,7 @@
 // The string, pattern and URL classes on UTF-8 bytes: lengths count bytes,
 // case rules touch ASCII only, patterns of ASCII separators never split a
 // character, and URLs keep non-ASCII hosts and paths whole.
-#include "utf8/Utf8Text.h"
+#include "support/Utf8Text.h"
 
 #include "di/DIURL.h"
 #include "di/RWCRegexp.h"

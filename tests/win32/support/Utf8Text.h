@@ -1,4 +1,4 @@
-// Test support for the UTF-8 test program: conversions between UTF-8 and
+// Test support for text that is not ASCII: conversions between UTF-8 and
 // UTF-16, so that tests can ask the "W" calls what the library did through
 // the "A" ones, and the texts the tests use, in several scripts.
 #pragma once
