@@ -1,5 +1,6 @@
 // Resource strings, version resources and the well-known registry keys made
 // from them, with texts that are not ASCII (see utf8_resources.rc.in).
+#include "support/FileTestDirectory.h"
 #include "support/Utf8Text.h"
 
 #include "di/DILoadString.h"
@@ -37,6 +38,27 @@ TEST(Utf8VersionInfoTest, NonAsciiStringsReadAsUtf8) {
             << item.name;
         EXPECT_EQ(std::string(item.value), value.data()) << item.name;
     }
+}
+
+class Utf8VersionInfoPathTest : public ditest::FileTestDirectory {};
+
+TEST_F(Utf8VersionInfoPathTest, FileInANonAsciiFolderIsRead) {
+    // a copy of this program, in a folder and under a name that are not ASCII
+    const std::string folder = dir_ + "\\Überprüfung ☃";
+    const std::string copy = folder + "\\Kopie 日本.exe";
+    wchar_t self[MAX_PATH];
+    ASSERT_NE(0u, GetModuleFileNameW(nullptr, self, MAX_PATH));
+    ASSERT_TRUE(CreateDirectoryW(ditest::Wide(folder).c_str(), nullptr)) << GetLastError();
+    ASSERT_TRUE(CopyFileW(self, ditest::Wide(copy).c_str(), TRUE)) << GetLastError();
+    RWCString value;
+    {
+        const DIVersionInfo info(copy.c_str());
+        EXPECT_NE(
+            0, info.Read("ProductName", value, DIVersionInfo::us_english, DIVersionInfo::unicode));
+    }
+    EXPECT_EQ(std::string(kProductName), value.data());
+    DeleteFileW(ditest::Wide(copy).c_str());
+    RemoveDirectoryW(ditest::Wide(folder).c_str());
 }
 
 // The keys below Software\ZEM are fixed, so every test that touches them, in
