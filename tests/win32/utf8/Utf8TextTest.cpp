@@ -4,6 +4,7 @@
 #include "support/Utf8Text.h"
 
 #include "di/DIURL.h"
+#include "di/DIVariableVector.h"
 #include "di/RWCRegexp.h"
 #include "di/RWCString.h"
 #include "di/RWCSubString.h"
@@ -93,6 +94,16 @@ TEST(Utf8PatternTest, DotAndClassesWorkOnBytes) {
     // repetition applies to the last byte of a literal character
     EXPECT_EQ(0u, RWCRegexp("日+").index(RWCString("日日"), &length));
     EXPECT_EQ(3u, length);
+}
+
+TEST(Utf8VariableTest, NonAsciiValuesAndTextSubstituteWhole) {
+    DIVariableVector vars;
+    vars.Append("user", "Jürgen 日本");
+    vars.Append("city", "Москва");
+    EXPECT_EQ(std::string("Grüße, Jürgen 日本, aus Москва! ${日本} bleibt"),
+              vars.Substitute("Grüße, ${user}, aus ${city}! ${日本} bleibt").data());
+    // delimiters of non-ASCII text
+    EXPECT_EQ(std::string("« Москва »"), vars.Substitute("« «city» »", "«", "»").data());
 }
 
 struct UrlCase {
