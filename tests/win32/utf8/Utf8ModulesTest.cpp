@@ -24,20 +24,47 @@ TEST(Utf8LoadStringTest, LongCjkStringComesBackWhole) {
     EXPECT_EQ(ditest::Repeat("日", 300), text.data());
 }
 
+// Disabled: DILoadString trusts a first load into 256 bytes that ends more
+// than two bytes short of the buffer, but the system stops before a
+// character that does not fit whole, so "a" and 85 CJK characters (256
+// bytes) come back one character short (253 bytes).
+TEST(Utf8LoadStringTest, DISABLED_StringsAroundTheFirstBufferComeBackWhole) {
+    // 85 CJK characters are 255 bytes; with 0 to 3 ASCII letters before
+    // them the text ends on either side of 256 bytes
+    const std::string cjk = ditest::Repeat("日", 85);
+    const std::string texts[] = {cjk, "a" + cjk, "ab" + cjk, "abc" + cjk};
+    for (unsigned id = 2; id <= 5; ++id) {
+        const RWCString text = DILoadString(id, GetModuleHandleA(nullptr));
+        EXPECT_EQ(texts[id - 2], text.data()) << "string " << id;
+    }
+}
+
 TEST(Utf8VersionInfoTest, NonAsciiStringsReadAsUtf8) {
     const DIVersionInfo info;
     struct Item {
         const char* name;
-        const char* value;
+        std::string value;
     };
-    for (const Item& item :
-         {Item{"ProductName", kProductName}, Item{"FileDescription", kFileDescription},
-          Item{"ProductVersion", "3.0"}}) {
+    const Item items[] = {{"ProductName", kProductName},
+                          {"FileDescription", kFileDescription},
+                          {"ProductVersion", "3.0"}};
+    for (const Item& item : items) {
         RWCString value;
         EXPECT_NE(0, info.Read(item.name, value, DIVersionInfo::us_english, DIVersionInfo::unicode))
             << item.name;
-        EXPECT_EQ(std::string(item.value), value.data()) << item.name;
+        EXPECT_EQ(item.value, value.data()) << item.name;
     }
+}
+
+// Disabled: DIVersionInfo reads values through VerQueryValueA, and under
+// UTF-8 Wine's ANSI copy of a value of 200 CJK characters (600 bytes of
+// UTF-8 from 400 of UTF-16) is cut in the middle of a character (471 bytes,
+// reported length 0); the UTF-16 value read with VerQueryValueW is whole.
+TEST(Utf8VersionInfoTest, DISABLED_LongValueComesBackWhole) {
+    const DIVersionInfo info;
+    RWCString value;
+    EXPECT_NE(0, info.Read("Comments", value, DIVersionInfo::us_english, DIVersionInfo::unicode));
+    EXPECT_EQ(ditest::Repeat("日", 200), value.data());
 }
 
 class Utf8VersionInfoPathTest : public ditest::FileTestDirectory {};
