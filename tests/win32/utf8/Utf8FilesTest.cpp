@@ -4,6 +4,7 @@
 #include "support/Utf8Text.h"
 
 #include "di/DIDirectory.h"
+#include "di/DIE.h"
 #include "di/DITempFile.h"
 #include "di/DITempFileName.h"
 
@@ -79,6 +80,33 @@ TEST_F(Utf8FilesTest, TempFileWritesReadsAndDeletesItself) {
         EXPECT_EQ("Grüß 日本", back);
     }
     EXPECT_FALSE(Exists(name.data())) << name.data();
+}
+
+// Disabled: DITempFileName (and DITempFile with it) asks GetTempFileNameA,
+// which writes at most MAX_PATH bytes; a path of fewer than MAX_PATH UTF-16
+// units can need more bytes than that in UTF-8, and the name comes back cut
+// (DITempFile then fails with the system's error 3, path not found).
+TEST_F(Utf8FilesTest, DISABLED_LongNonAsciiDirectory) {
+    // 80 CJK characters: the whole path has fewer than MAX_PATH UTF-16
+    // units but more than MAX_PATH bytes of UTF-8
+    const std::string deep = check_ + "\\" + ditest::Repeat("日", 80);
+    ASSERT_GT(deep.size() + 14, static_cast<size_t>(MAX_PATH));
+    ASSERT_LT(ditest::Wide(deep).size() + 14, static_cast<size_t>(MAX_PATH));
+    ASSERT_TRUE(CreateDirectoryW(ditest::Wide(deep).c_str(), nullptr)) << GetLastError();
+    std::string named, made;
+    try {
+        named = DITempFileName(deep.c_str(), 1).data();
+        DITempFile file(deep.c_str(), FILE_ATTRIBUTE_NORMAL, std::ios::in | std::ios::out,
+                        DITempFile::sh_read, DITempFile::delete_file);
+        made = file.Filename().data();
+    } catch (const DIE& e) {
+        ADD_FAILURE() << "threw: " << (e.Explanation() ? e.Explanation() : "") << " " << e.Reason();
+    }
+    if (!named.empty())
+        DeleteFileW(ditest::Wide(named).c_str());
+    RemoveDirectoryW(ditest::Wide(deep).c_str());
+    EXPECT_EQ(deep, Folder(named));
+    EXPECT_EQ(deep, Folder(made));
 }
 
 TEST_F(Utf8FilesTest, TempDirectoryNamedByTheEnvironment) {

@@ -178,6 +178,53 @@ TEST_P(Utf8ScriptTest, DISABLED_SubkeyEnumeratesWithItsClass) {
     EXPECT_EQ(ClassName(), className.data());
 }
 
+TEST_F(Utf8RegistryTest, LongTextStoredThroughTheWideCallReadsWhole) {
+    // 300 CJK characters: 602 bytes stored, 901 bytes of UTF-8 with the NUL
+    const std::wstring wide = ditest::Wide(ditest::Repeat("日", 300));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExW(Raw(), L"Long", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                             static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))));
+    RWCString text;
+    EXPECT_EQ(1, Key().Read("Long", text, DIRegKey::no_expand));
+    EXPECT_EQ(ditest::Repeat("日", 300), text.data());
+}
+
+TEST_F(Utf8RegistryTest, ListOfFourScriptsRoundTrips) {
+    RWTValOrderedVector<RWCString> items;
+    for (const char* text : {ditest::kLatin, ditest::kCjk, ditest::kGreek, ditest::kCyrillic})
+        items.append(text);
+    DIRegKey key = Key();
+    ASSERT_EQ(1, key.Write("Liste", items));
+    // stored as the characters meant, each with its NUL, then one more
+    wchar_t stored[128] = {};
+    DWORD size = sizeof stored;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegGetValueW(Raw(), nullptr, L"Liste", RRF_RT_REG_MULTI_SZ, nullptr, stored, &size));
+    const std::wstring expected =
+        ditest::Wide(std::string(ditest::kLatin) + '\0' + ditest::kCjk + '\0' + ditest::kGreek +
+                     '\0' + ditest::kCyrillic + '\0' + '\0');
+    EXPECT_EQ(expected, std::wstring(stored, size / sizeof(wchar_t)));
+    RWTValOrderedVector<RWCString> back;
+    EXPECT_EQ(1, key.Read("Liste", back));
+    ASSERT_EQ(4u, back.entries());
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_EQ(items[i], back[i]) << "item " << i;
+}
+
+// Disabled: the expansion goes through DIProcess::Expand, which cuts a
+// result short by the bytes its non-ASCII characters take beyond one.
+TEST_F(Utf8RegistryTest, DISABLED_ExpandableTextExpands) {
+    ASSERT_TRUE(SetEnvironmentVariableA("DI_Ü", "wert 日"));
+    DIRegKey key = Key();
+    ASSERT_EQ(1, key.Write("Pfad", "Grüß %DI_Ü%\\ж", 1));
+    RWCString stored, expanded;
+    EXPECT_EQ(1, key.Read("Pfad", stored, DIRegKey::no_expand));
+    EXPECT_EQ(1, key.Read("Pfad", expanded, DIRegKey::expand));
+    SetEnvironmentVariableA("DI_Ü", nullptr);
+    EXPECT_EQ(std::string("Grüß %DI_Ü%\\ж"), stored.data());
+    EXPECT_EQ(std::string("Grüß wert 日\\ж"), expanded.data());
+}
+
 const char* const kScripts[] = {ditest::kLatin, ditest::kCjk, ditest::kGreek, ditest::kCyrillic};
 
 std::string ScriptName(const testing::TestParamInfo<const char*>& info) {
