@@ -1,8 +1,10 @@
 // Temporary files and names in a directory whose name is not ASCII:
 // "Überprüfung ☃", below the test's own directory.
+#include "support/ChildProcess.h"
 #include "support/FileTestDirectory.h"
 #include "support/Utf8Text.h"
 
+#include "di/DIDLL.h"
 #include "di/DIDirectory.h"
 #include "di/DIE.h"
 #include "di/DITempFile.h"
@@ -125,6 +127,30 @@ TEST_F(Utf8FilesTest, TempDirectoryNamedByTheEnvironment) {
     EXPECT_EQ(check_ + "\\", temp.data());
     EXPECT_EQ(check_, Folder(name.data()));
     EXPECT_TRUE(Exists(name.data())) << name.data();
+}
+
+TEST_F(Utf8FilesTest, CurrentDirectoryComesBackWhole) {
+    wchar_t saved[MAX_PATH] = {};
+    ASSERT_NE(0u, GetCurrentDirectoryW(MAX_PATH, saved));
+    ASSERT_TRUE(SetCurrentDirectoryW(ditest::Wide(check_).c_str()));
+    const RWCString current = DICurrentDirectory();
+    SetCurrentDirectoryW(saved);
+    EXPECT_EQ(check_, current.data());
+}
+
+TEST_F(Utf8FilesTest, LibraryLoadsFromTheDirectory) {
+    // the fixture DLL, copied under a name that is not ASCII
+    const std::string copy = check_ + "\\Modul 日本.dll";
+    ASSERT_TRUE(CopyFileW(ditest::Wide(ditest::ProgramBesideMe("di_fixture_module.dll")).c_str(),
+                          ditest::Wide(copy).c_str(), TRUE))
+        << GetLastError();
+    int answer = 0;
+    {
+        DIDLL dll(copy.c_str());
+        if (const DIDLL::Function function = dll.GetFunctionAddress("DIFixtureAnswer"))
+            answer = function();
+    }
+    EXPECT_EQ(42, answer);
 }
 
 } // namespace

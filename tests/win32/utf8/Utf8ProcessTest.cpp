@@ -40,8 +40,12 @@ std::vector<std::string> Lines(const std::string& output, const std::string& tag
 
 TEST(Utf8ProcessTest, CommandLineArgumentsMatchTheSystemsSplit) {
     const std::vector<std::string> arguments = {
-        "args", "Grüß", "日本 語", std::string(ditest::kGreek) + " " + ditest::kCyrillic,
-        "\xF0\x9F\x98\x80"}; // a character outside the BMP: 4 bytes, 2 UTF-16 units
+        "args",
+        "Grüß",
+        "日本 語",
+        std::string(ditest::kGreek) + " " + ditest::kCyrillic,
+        "\xF0\x9F\x98\x80",         // a character outside the BMP: 4 bytes, 2 UTF-16 units
+        ditest::Repeat("日", 200)}; // 600 bytes
     DICommandLine line(arguments[0].c_str());
     for (size_t i = 1; i < arguments.size(); ++i)
         line.AppendArgument(arguments[i].c_str());
