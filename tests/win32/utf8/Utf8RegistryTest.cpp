@@ -189,6 +189,17 @@ TEST_F(Utf8RegistryTest, LongTextStoredThroughTheWideCallReadsWhole) {
     EXPECT_EQ(ditest::Repeat("日", 300), text.data());
 }
 
+TEST_F(Utf8RegistryTest, LongClassTextIsReportedWhole) {
+    // 200 CJK characters: 200 UTF-16 units, 600 bytes of UTF-8
+    const std::string className = ditest::Repeat("日", 200);
+    DIRegKey key = Key();
+    const DIRegKey made = key.Create("Lang", KEY_ALL_ACCESS, className.c_str(), nullptr);
+    ASSERT_EQ(0, made.ErrorState());
+    const DIRegKeyInfo info(ditest::KeyAccess::KeyOf(made));
+    EXPECT_EQ(0, info.ErrorState());
+    EXPECT_EQ(className, info.Class().data());
+}
+
 TEST_F(Utf8RegistryTest, ListOfFourScriptsRoundTrips) {
     RWTValOrderedVector<RWCString> items;
     for (const char* text : {ditest::kLatin, ditest::kCjk, ditest::kGreek, ditest::kCyrillic})
