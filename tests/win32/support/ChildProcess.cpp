@@ -1,4 +1,5 @@
 #include "support/ChildProcess.h"
+#include "support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -32,15 +33,6 @@ std::string ProgramBesideMe(const char* name) {
 
 namespace {
 
-std::wstring WideFromUtf8(const std::string& text) {
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(n > 0 ? n : 0, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
-    return wide;
-}
-
 /// Starts the child with its stdout (and, when errors is not null, its
 /// stderr) on pipes, collects them until it ends and returns its exit code.
 /// With utf8 the names are UTF-8 and go through CreateProcessW.
@@ -72,7 +64,7 @@ unsigned long Run(const std::string& application, const std::string& commandLine
     PROCESS_INFORMATION info{};
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
-    std::wstring wideLine = WideFromUtf8(commandLine);
+    std::wstring wideLine = Wide(commandLine);
     STARTUPINFOW wideStartup{};
     wideStartup.cb = sizeof wideStartup;
     wideStartup.dwFlags = startup.dwFlags;
@@ -80,8 +72,8 @@ unsigned long Run(const std::string& application, const std::string& commandLine
     wideStartup.hStdError = startup.hStdError;
     wideStartup.hStdInput = startup.hStdInput;
     const BOOL started =
-        utf8 ? CreateProcessW(WideFromUtf8(application).c_str(), &wideLine[0], nullptr, nullptr,
-                              TRUE, 0, nullptr, nullptr, &wideStartup, &info)
+        utf8 ? CreateProcessW(Wide(application).c_str(), &wideLine[0], nullptr, nullptr, TRUE, 0,
+                              nullptr, nullptr, &wideStartup, &info)
              : CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                               nullptr, &startup, &info);
     if (!started) {
