@@ -25,7 +25,6 @@ if(WIN32)
     set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/utf8.rc PROPERTIES
                                 OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/utf8.manifest)
     add_library(di::utf8 ALIAS di_utf8)
-    include(${PROJECT_SOURCE_DIR}/cmake/DIUseUtf8.cmake)
 else()
     file(GLOB DI_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/posix/*.cpp)
     add_library(di STATIC ${DI_CORE_SOURCES} ${DI_PLATFORM_SOURCES})
@@ -35,6 +34,8 @@ else()
 endif()
 
 add_library(di::di ALIAS di)
+# di_use_utf8(target): does nothing outside Windows.
+include(${PROJECT_SOURCE_DIR}/cmake/DIUseUtf8.cmake)
 target_include_directories(di
     PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>
     PRIVATE ${PROJECT_SOURCE_DIR}/src)
@@ -53,15 +54,14 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/di DESTINATION ${CMAKE_INSTALL_I
 if(WIN32)
     install(FILES ${DI_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
     # The UTF-8 opt-in: the manifest and its resource script for programs
-    # built otherwise, the compiled resource object and di_use_utf8 for
-    # CMake consumers.
+    # built otherwise, and the compiled resource object that di_use_utf8
+    # links into CMake consumers.
     install(FILES ${PROJECT_SOURCE_DIR}/cmake/utf8.manifest ${PROJECT_SOURCE_DIR}/cmake/utf8.rc
             DESTINATION ${CMAKE_INSTALL_DATADIR}/di)
     install(FILES $<TARGET_OBJECTS:di_utf8> DESTINATION ${CMAKE_INSTALL_LIBDIR}/di
             RENAME utf8-manifest.o)
-    install(FILES ${PROJECT_SOURCE_DIR}/cmake/DIUseUtf8.cmake
-            DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di)
 endif()
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/DIUseUtf8.cmake DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di)
 install(EXPORT diTargets NAMESPACE di:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/diConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/diConfig.cmake
