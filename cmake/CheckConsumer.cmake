@@ -2,7 +2,8 @@
 #       -DEMULATOR=<list> -P CheckConsumer.cmake
 # Installs the di build into a scratch prefix, checks that the install holds
 # what a consumer needs, builds examples/consumer against the installed
-# package and runs it, and runs the installed ditool.
+# package (as a UTF-8 program, through di_use_utf8) and runs it, and runs
+# the installed ditool.
 cmake_minimum_required(VERSION 3.20)
 set(prefix ${BUILD}/consumer-check/install)
 set(consumer ${BUILD}/consumer-check/build)
@@ -19,7 +20,9 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 foreach(file include/di/DIExport.h include/di/DIRegKey.h include/di/DIURL.h bin/di.dll
              bin/ditool.exe lib/libdi.dll.a lib/cmake/di/diConfig.cmake
-             lib/cmake/di/diConfigVersion.cmake lib/cmake/di/diTargets.cmake)
+             lib/cmake/di/diConfigVersion.cmake lib/cmake/di/diTargets.cmake
+             lib/cmake/di/DIUseUtf8.cmake lib/di/utf8-manifest.o share/di/utf8.manifest
+             share/di/utf8.rc)
     if(NOT EXISTS ${prefix}/${file})
         message(FATAL_ERROR "the install lacks ${file}")
     endif()
@@ -30,7 +33,9 @@ run(${CMAKE_COMMAND} --build ${consumer})
 # The program finds di.dll and the runtime in the installed bin directory.
 file(COPY ${prefix}/bin/ DESTINATION ${consumer})
 run(${EMULATOR} ${consumer}/consumer.exe)
-if(NOT last_output MATCHES "3 arguments, second: two words" OR
+if(NOT last_output MATCHES "code page: 65001" OR
+   NOT last_output MATCHES "registry: Grüße = 日本語 Ωλ ж" OR
+   NOT last_output MATCHES "3 arguments, second: two words" OR
    NOT last_output MATCHES "caught: Array index out of bounds")
     message(FATAL_ERROR "unexpected output:\n${last_output}")
 endif()

@@ -18,6 +18,13 @@ if(WIN32)
     # di.dll and libdi.dll.a, as Windows callers expect.
     set_target_properties(di PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
     include(${PROJECT_SOURCE_DIR}/cmake/MinGWRuntime.cmake)
+    # The UTF-8 manifest as a resource object that programs link in to make
+    # UTF-8 their code page (di_use_utf8); installed for consumers too.
+    add_library(di_utf8 OBJECT ${PROJECT_SOURCE_DIR}/cmake/utf8.rc)
+    target_include_directories(di_utf8 PRIVATE ${PROJECT_SOURCE_DIR}/cmake)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/utf8.rc PROPERTIES
+                                OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/utf8.manifest)
+    add_library(di::utf8 ALIAS di_utf8)
 else()
     file(GLOB DI_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/posix/*.cpp)
     add_library(di STATIC ${DI_CORE_SOURCES} ${DI_PLATFORM_SOURCES})
@@ -27,6 +34,8 @@ else()
 endif()
 
 add_library(di::di ALIAS di)
+# di_use_utf8(target): does nothing outside Windows.
+include(${PROJECT_SOURCE_DIR}/cmake/DIUseUtf8.cmake)
 target_include_directories(di
     PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>
     PRIVATE ${PROJECT_SOURCE_DIR}/src)
@@ -44,11 +53,20 @@ install(TARGETS di EXPORT diTargets
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/di DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(WIN32)
     install(FILES ${DI_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # The UTF-8 opt-in: the manifest and its resource script for programs
+    # built otherwise, and the compiled resource object that di_use_utf8
+    # links into CMake consumers.
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/utf8.manifest ${PROJECT_SOURCE_DIR}/cmake/utf8.rc
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/di)
+    install(FILES $<TARGET_OBJECTS:di_utf8> DESTINATION ${CMAKE_INSTALL_LIBDIR}/di
+            RENAME utf8-manifest.o)
 endif()
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/DIUseUtf8.cmake DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di)
 install(EXPORT diTargets NAMESPACE di:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/diConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/diConfig.cmake
-                              INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di)
+                              INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di
+                              PATH_VARS CMAKE_INSTALL_LIBDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/diConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/diConfig.cmake ${PROJECT_BINARY_DIR}/diConfigVersion.cmake

@@ -1,4 +1,5 @@
 #include "support/ChildProcess.h"
+#include "support/Utf8Text.h"
 
 #include "internal/Win32Handles.h"
 #include "support/NamedEvents.h"
@@ -30,8 +31,9 @@ namespace {
 
 /// Starts the child with its stdout (and, when errors is not null, its
 /// stderr) on pipes, collects them until it ends and returns its exit code.
+/// With utf8 the names are UTF-8 and go through CreateProcessW.
 unsigned long Run(const std::string& application, const std::string& commandLine,
-                  std::string& output, std::string* errors) {
+                  std::string& output, std::string* errors, bool utf8 = false) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readRaw = nullptr, writeRaw = nullptr;
     if (!CreatePipe(&readRaw, &writeRaw, &inherit, 0)) {
@@ -58,9 +60,20 @@ unsigned long Run(const std::string& application, const std::string& commandLine
     PROCESS_INFORMATION info{};
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
-    if (!CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &info)) {
-        ADD_FAILURE() << "CreateProcessA(" << application << ") failed: " << GetLastError();
+    std::wstring wideLine = Wide(commandLine);
+    STARTUPINFOW wideStartup{};
+    wideStartup.cb = sizeof wideStartup;
+    wideStartup.dwFlags = startup.dwFlags;
+    wideStartup.hStdOutput = startup.hStdOutput;
+    wideStartup.hStdError = startup.hStdError;
+    wideStartup.hStdInput = startup.hStdInput;
+    const BOOL started =
+        utf8 ? CreateProcessW(Wide(application).c_str(), &wideLine[0], nullptr, nullptr, TRUE, 0,
+                              nullptr, nullptr, &wideStartup, &info)
+             : CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                              nullptr, &startup, &info);
+    if (!started) {
+        ADD_FAILURE() << "CreateProcess(" << application << ") failed: " << GetLastError();
         return 0;
     }
     Handle process(info.hProcess), thread(info.hThread);
@@ -107,6 +120,12 @@ ChildResult RunChild(const std::string& application, const std::string& commandL
 ChildOutputs RunChildWithErrors(const std::string& application, const std::string& commandLine) {
     ChildOutputs result;
     result.exitCode = Run(application, commandLine, result.output, &result.errors);
+    return result;
+}
+
+ChildOutputs RunChildUtf8(const std::string& application, const std::string& commandLine) {
+    ChildOutputs result;
+    result.exitCode = Run(application, commandLine, result.output, &result.errors, true);
     return result;
 }
 

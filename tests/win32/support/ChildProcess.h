@@ -30,4 +30,9 @@ struct ChildOutputs {
 /// child that writes much to both cannot stall).
 ChildOutputs RunChildWithErrors(const std::string& application, const std::string& commandLine);
 
+/// RunChildWithErrors with a command line in UTF-8, whatever this program's
+/// code page: it is started through CreateProcessW, so the child sees the
+/// characters meant.
+ChildOutputs RunChildUtf8(const std::string& application, const std::string& commandLine);
+
 } // namespace ditest
