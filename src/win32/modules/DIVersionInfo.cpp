@@ -1,6 +1,7 @@
 #include "di/DIVersionInfo.h"
 
 #include "di/DIProcess.h"
+#include "internal/AnsiText.h"
 #include "internal/GrowToFit.h"
 #include "internal/VersionBlock.h"
 #include "internal/Win32Handles.h"
@@ -81,43 +82,6 @@ std::size_t ResourceSize(const RWCString& name) {
     const HRSRC resource =
         FindResourceA(module.Get(), MAKEINTRESOURCEA(VS_VERSION_INFO), MAKEINTRESOURCEA(16));
     return resource ? SizeofResource(module.Get(), resource) : 0;
-}
-
-// The UTF-16 text of units characters (up to its first NUL) in the ANSI
-// code page, whole: under a multi-byte code page one character may take
-// several bytes.
-bool Narrowed(const wchar_t* text, std::size_t units, RWCString& result) {
-    std::size_t length = 0;
-    while (length < units && text[length] != 0)
-        ++length;
-    if (length == 0) {
-        result = RWCString("");
-        return true;
-    }
-    GrowBuffer buffer;
-    std::size_t size = 0;
-    const long status = GrowToFit(
-        buffer,
-        [&](char* data, std::size_t capacity, std::size_t& got) -> long {
-            const int wide = static_cast<int>(length);
-            const int n = WideCharToMultiByte(CP_ACP, 0, text, wide, data,
-                                              static_cast<int>(capacity), nullptr, nullptr);
-            if (n > 0) {
-                got = static_cast<std::size_t>(n);
-                return reg::kSuccess;
-            }
-            if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-                return static_cast<long>(GetLastError());
-            const int needed =
-                WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
-            got = needed > 0 ? static_cast<std::size_t>(needed) : 0;
-            return reg::kInsufficientBuffer;
-        },
-        size);
-    if (status != reg::kSuccess)
-        return false;
-    result = RWCString(buffer.Data(), static_cast<unsigned>(size));
-    return true;
 }
 
 DIVersionInfo::Version MakeVersion(DWORD most, DWORD least) {
@@ -247,8 +211,8 @@ int DIVersionInfo::Read(const RWCString& name, RWCString& value, language lang,
         return 0;
     if (entry->utf16) {
         RWCString narrowed;
-        if (!Narrowed(reinterpret_cast<const wchar_t*>(base + entry->offset), entry->bytes / 2,
-                      narrowed))
+        if (!di::detail::AnsiFromWide(reinterpret_cast<const wchar_t*>(base + entry->offset),
+                                      entry->bytes / 2, narrowed))
             return 0;
         value = narrowed;
         return found;

@@ -84,11 +84,7 @@ TEST_F(Utf8FilesTest, TempFileWritesReadsAndDeletesItself) {
     EXPECT_FALSE(Exists(name.data())) << name.data();
 }
 
-// Disabled: DITempFileName (and DITempFile with it) asks GetTempFileNameA,
-// which writes at most MAX_PATH bytes; a path of fewer than MAX_PATH UTF-16
-// units can need more bytes than that in UTF-8, and the name comes back cut
-// (DITempFile then fails with the system's error 3, path not found).
-TEST_F(Utf8FilesTest, DISABLED_LongNonAsciiDirectory) {
+TEST_F(Utf8FilesTest, LongNonAsciiDirectory) {
     // 80 CJK characters: the whole path has fewer than MAX_PATH UTF-16
     // units but more than MAX_PATH bytes of UTF-8
     const std::string deep = check_ + "\\" + ditest::Repeat("日", 80);

@@ -1,0 +1,23 @@
+// Conversions between the process's ANSI code page and UTF-16, for the few
+// calls that the library makes in their wide form because the ANSI form
+// would cut a text (a fixed MAX_PATH buffer of bytes, an ANSI copy that the
+// system sizes in UTF-16 units). Under a multi-byte code page, UTF-8 among
+// them, a character may take several bytes: results grow to fit, whole.
+#pragma once
+
+#include "di/RWCString.h"
+
+#include <cstddef>
+#include <string>
+
+namespace di::detail {
+
+/// The UTF-16 text of units code units (up to its first NUL) in the ANSI
+/// code page. False, with result unchanged, when it cannot be converted.
+bool AnsiFromWide(const wchar_t* text, std::size_t units, RWCString& result);
+
+/// The ANSI text (NUL-terminated) in UTF-16. False, with result unchanged,
+/// when it holds bytes that are no text of the code page.
+bool WideFromAnsi(const char* text, std::wstring& result);
+
+} // namespace di::detail

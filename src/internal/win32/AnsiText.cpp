@@ -1,0 +1,59 @@
+#include "internal/AnsiText.h"
+
+#include "internal/GrowToFit.h"
+
+#include <windows.h>
+
+#include <climits>
+
+namespace di::detail {
+
+bool AnsiFromWide(const wchar_t* text, std::size_t units, RWCString& result) {
+    std::size_t length = 0;
+    while (length < units && text[length] != 0)
+        ++length;
+    if (length == 0) {
+        result = RWCString("");
+        return true;
+    }
+    if (length > INT_MAX)
+        return false;
+    const int wide = static_cast<int>(length);
+    GrowBuffer buffer;
+    std::size_t size = 0;
+    const long status = GrowToFit(
+        buffer,
+        [&](char* data, std::size_t capacity, std::size_t& got) -> long {
+            const int n = WideCharToMultiByte(CP_ACP, 0, text, wide, data,
+                                              static_cast<int>(capacity), nullptr, nullptr);
+            if (n > 0) {
+                got = static_cast<std::size_t>(n);
+                return reg::kSuccess;
+            }
+            if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+                return static_cast<long>(GetLastError());
+            const int needed =
+                WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
+            got = needed > 0 ? static_cast<std::size_t>(needed) : 0;
+            return reg::kInsufficientBuffer;
+        },
+        size);
+    if (status != reg::kSuccess)
+        return false;
+    result = RWCString(buffer.Data(), static_cast<unsigned>(size));
+    return true;
+}
+
+bool WideFromAnsi(const char* text, std::wstring& result) {
+    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    if (units <= 0)
+        return false;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, &wide[0], units) != units)
+        return false;
+    wide.resize(static_cast<std::size_t>(units) - 1); // the NUL
+    result.swap(wide);
+    return true;
+}
+
+} // namespace di::detail
