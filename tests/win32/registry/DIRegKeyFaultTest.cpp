@@ -68,22 +68,23 @@ struct Reader {
 const Reader kReaders[] = {
     {"number",
      [](DIRegKey& key, const Stored&) {
-         unsigned long value = 0;
+         unsigned long value = 0xDEADBEEF;
          Outcome o;
          o.result = key.Read("v", value);
          o.state = key.ErrorState();
+         o.outputUntouched = o.result ? value == 42 : value == 0xDEADBEEF;
          return o;
      },
      [](const Stored& s) { return s.type == REG_DWORD && s.bytes.size() == 4; },
      [](const Stored& s) { return s.bytes.size() == 4 ? 0 : 1; }},
     {"truth value",
      [](DIRegKey& key, const Stored&) {
-         int value = 0;
+         int value = 0x7FFFFF00;
          Outcome o;
          o.result = key.Read("v", value);
          o.state = key.ErrorState();
-         if (o.result)
-             o.outputUntouched = value == 0 || value == 1; // reduced to a truth value
+         // reduced to a truth value, or untouched by a failed read
+         o.outputUntouched = o.result ? value == 0 || value == 1 : value == 0x7FFFFF00;
          return o;
      },
      [](const Stored& s) {

@@ -91,7 +91,8 @@ struct ReadCase {
 
 const ReadCase kReadCases[] = {
     {"number", REG_DWORD, Bytes("\x2a\0\0\0", 4), Reader::number, 1, 0, "42"},
-    {"number of another type", REG_BINARY, Bytes("\x2a\0\0\0", 4), Reader::number, 0, 0, "42"},
+    {"number of another type leaves the caller's number", REG_BINARY, Bytes("\x2a\0\0\0", 4),
+     Reader::number, 0, 0, "7"},
     {"number too short", REG_DWORD, Bytes("\x2a\0", 2), Reader::number, 0, 1, "untouched"},
     {"truth value 5", REG_BINARY, Bytes("\x05\0\0\0", 4), Reader::truth, 1, 0, "1"},
     {"truth value 0", REG_BINARY, Bytes("\0\0\0\0", 4), Reader::truth, 1, 0, "0"},
@@ -126,7 +127,7 @@ TEST_P(DIRegKeyReadTest, ReadsTheStoredData) {
     std::string value = "untouched";
     switch (c.reader) {
     case Reader::number: {
-        unsigned long number = 0;
+        unsigned long number = 7; // what a failed read leaves
         result = key_.Read("v", number);
         if (key_.ErrorState() == 0)
             value = std::to_string(number);
