@@ -175,16 +175,22 @@ int DIRegKey::DoCheckedDeleteKey(const RWCString& subkey) {
         SetErrorState(reg::kInvalidHandle);
         return 0;
     }
-    unsigned long subkeys;
     {
         // Throws DIRegKeyE when the subkey cannot be opened. The look is let
         // go of (and closed) before the delete.
         const DIRegKey look(*this, subkey, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS);
-        subkeys = DIRegKeyInfo(look.Key()).Subkeys();
-    }
-    if (subkeys > 0) {
-        SetErrorState(reg::kAccessDenied);
-        return 0;
+        if (look.ErrorState() != reg::kStateOk) {
+            // Opened nothing without throwing (a deleted key): its state.
+            DIErrorState::SetErrorState(look.ErrorState(), look.Explanation());
+            return 0;
+        }
+        // Here deleting a key deletes everything below it: a key whose
+        // subkeys cannot be counted is kept, as one that has subkeys.
+        const DIRegKeyInfo info(look.Key());
+        if (info.ErrorState() != reg::kStateOk || info.Subkeys() > 0) {
+            SetErrorState(reg::kAccessDenied);
+            return 0;
+        }
     }
     return DoDeleteKey(subkey);
 }

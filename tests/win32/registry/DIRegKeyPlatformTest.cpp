@@ -85,6 +85,31 @@ TEST_F(DIRegKeyDeleteTest, MissingSubkey) {
     }
 }
 
+// The checked deletion counts the subkey's subkeys first. On the Windows 95
+// family, where deleting a key deletes everything below it, a subkey whose
+// information cannot be read (the query fails as di.dll sees it) is kept;
+// the NT family's deletion asks for no information.
+LONG WINAPI FailingQueryInfo(HKEY, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD,
+                             LPDWORD, LPDWORD, LPDWORD, PFILETIME) {
+    return ERROR_ACCESS_DENIED;
+}
+
+TEST_F(DIRegKeyDeleteTest, SubkeyWhoseInformationCannotBeRead) {
+    MakeSubkey("leaf");
+    DIRegKey key = Key();
+    const ditest::RegistryImportPatch<decltype(&RegQueryInfoKeyA)> patch("RegQueryInfoKeyA",
+                                                                         &FailingQueryInfo);
+    ASSERT_TRUE(patch.Installed());
+    if (IsWindows95Run()) {
+        EXPECT_EQ(0, key.DeleteKey("leaf"));
+        EXPECT_EQ(2, key.ErrorState());
+        EXPECT_TRUE(HasSubkey("leaf"));
+    } else {
+        EXPECT_EQ(1, key.DeleteKey("leaf"));
+        EXPECT_FALSE(HasSubkey("leaf"));
+    }
+}
+
 TEST(DIRegKeyDeleteNoKeyTest, KeyWithoutKeyDeletesNothing) {
     DIRegKey key;
     EXPECT_EQ(0, key.DeleteKey("anything"));
