@@ -151,12 +151,12 @@ class DIRegKeyWrongValueTest : public ditest::RegistryTest,
 
 TEST_P(DIRegKeyWrongValueTest, EveryReadSucceedsOnlyOnItsOwnTypeAndSize) {
     PutRaw("v", GetParam().type, GetParam().bytes);
-    // The rules apply to the value as the registry keeps it (Wine gives a
-    // text stored without its NUL one).
-    Stored s = GetParam();
+    const Stored& s = GetParam();
     const ditest::RawValue kept = GetRaw("v");
-    if (kept.status == ERROR_SUCCESS)
-        s.bytes = kept.bytes;
+    if (s.bytes.size() <= 1024) { // what GetRaw reads
+        ASSERT_EQ(ERROR_SUCCESS, kept.status);
+        ASSERT_EQ(s.bytes, kept.bytes) << "stored as written";
+    }
     DIRegKey key = Key();
     for (const Reader& r : kReaders) {
         const Outcome o = r.read(key, s);

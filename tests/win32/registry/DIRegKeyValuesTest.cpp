@@ -122,6 +122,9 @@ class DIRegKeyReadTest : public DIRegKeyValuesTest, public testing::WithParamInt
 TEST_P(DIRegKeyReadTest, ReadsTheStoredData) {
     const ReadCase& c = GetParam();
     PutRaw("v", c.type, c.stored);
+    const ditest::RawValue stored = GetRaw("v");
+    ASSERT_EQ(ERROR_SUCCESS, stored.status);
+    ASSERT_EQ(c.stored, stored.bytes) << "stored as written";
     SetEnvironmentVariableA("DI_REG_TEST", "set");
     int result = -1;
     std::string value = "untouched";

@@ -56,10 +56,14 @@ protected:
         return DIRegKey(DIRegKey::CurrentUser(), path_.c_str(), KEY_ALL_ACCESS);
     }
 
-    /// Stores bytes as the given type below the test's key.
+    /// Stores bytes as the given type below the test's key, exactly: they
+    /// are written from a buffer whose next byte is not NUL, since the
+    /// system counts a NUL that follows a text's last byte in (Wine, as NT,
+    /// stores "abc" followed by a NUL as four bytes even when told three).
     void PutRaw(const char* name, DWORD type, const std::string& bytes) {
+        const std::string guarded = bytes + '\xFF';
         ASSERT_EQ(ERROR_SUCCESS,
-                  RegSetValueExA(raw_, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                  RegSetValueExA(raw_, name, 0, type, reinterpret_cast<const BYTE*>(guarded.data()),
                                  static_cast<DWORD>(bytes.size())));
     }
     /// What is stored under name below the test's key.
