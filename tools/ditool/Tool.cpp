@@ -15,6 +15,10 @@ void SystemFailure(const std::string& text) {
     throw SystemError{text};
 }
 
+std::string TextOr(const char* text, const char* fallback) {
+    return text && *text ? text : fallback;
+}
+
 Arguments::Arguments(const std::vector<std::string>& args,
                      const std::vector<OptionDef>& definitions) {
     bool optionsEnded = false;

@@ -28,6 +28,10 @@ struct SystemError {
 [[noreturn]] void Usage(const std::string& text);
 [[noreturn]] void SystemFailure(const std::string& text);
 
+/// text (an exception's or an error state's explanation), or fallback when
+/// it is null or empty.
+std::string TextOr(const char* text, const char* fallback);
+
 /// One option a subcommand accepts: "--name", with a value or without.
 struct OptionDef {
     const char* name;
