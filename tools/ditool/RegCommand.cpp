@@ -517,20 +517,29 @@ void ListValues(DIRegKey& key, const std::string& indent, std::ostream& out) {
             << '\n';
 }
 
-/// The values and subkeys of key and of every key below it. A key below
-/// that cannot be opened or read is shown with the reason, and the walk
-/// goes on.
-void Tree(DIRegKey& key, const std::string& indent, std::ostream& out) {
+/// The deepest tree shown: a registry link can make a tree loop, and a tree
+/// written by another program can be deeper than is sound to walk.
+constexpr unsigned kMaxTreeDepth = 512;
+
+/// The values and subkeys of key, which lies level levels below the key the
+/// walk started at, and of every key below it. A key below that cannot be
+/// opened or read is shown with the reason, and the walk goes on. False when
+/// a key lies deeper than kMaxTreeDepth: the walk stops there, with what it
+/// reached written.
+bool Tree(DIRegKey& key, unsigned level, const std::string& indent, std::ostream& out) {
     ListValues(key, indent, out);
-    for (const std::string& name : Subkeys(key)) {
+    const std::vector<std::string> names = Subkeys(key);
+    if (!names.empty() && level == kMaxTreeDepth)
+        return false;
+    for (const std::string& name : names) {
         out << indent << name << "\\\n";
         std::string failure;
         try {
             DIRegKey subkey(key, RWCString(name.c_str()), KEY_READ);
             if (!subkey)
                 failure = TextOr(subkey.Explanation(), "no key");
-            else
-                Tree(subkey, indent + "  ", out);
+            else if (!Tree(subkey, level + 1, indent + "  ", out))
+                return false;
         } catch (const DIRegKeyE& e) {
             failure = TextOr(e.Explanation(), "the key cannot be opened");
         } catch (const SystemError& e) {
@@ -539,6 +548,7 @@ void Tree(DIRegKey& key, const std::string& indent, std::ostream& out) {
         if (!failure.empty())
             out << indent << "  (cannot read: " << failure << ")\n";
     }
+    return true;
 }
 
 // ---- The subcommands -------------------------------------------------------
@@ -630,7 +640,10 @@ int TreeCommand(const Arguments& parsed, std::ostream& out) {
     const KeyPath path = ParseKeyPath(parsed.Operands()[1]);
     DIRegKey key = OpenKey(path, KEY_READ);
     out << path.text << '\n';
-    Tree(key, "  ", out);
+    if (!Tree(key, 0, "  ", out))
+        return FailureAfterOutput(
+            "reg", path.text + " has keys more than " + std::to_string(kMaxTreeDepth) +
+                       " levels below it (a registry link may make it loop): shown down to there");
     return 0;
 }
 
@@ -681,7 +694,9 @@ extern const Command kRegCommand = {
     "delete   deletes the value NAME, or without NAME the key (which must have\n"
     "         no subkeys)\n"
     "list     the key's information, its values and its subkeys\n"
-    "tree     the values and subkeys of the key and of every key below it\n",
+    "tree     the values and subkeys of the key and of every key below it,\n"
+    "         down to 512 levels: a deeper tree (or one that loops through a\n"
+    "         registry link) is shown down to there and ends with exit code 1\n",
     RunReg};
 
 } // namespace ditool
