@@ -327,6 +327,21 @@ struct ValueType {
                  const std::string& bytes, std::string& shown);
 };
 
+void ParseText(const std::vector<std::string>& operands, Parsed& parsed) {
+    parsed.text = operands[0];
+}
+
+/// A text of either kind, shown with its expansion when it is REG_EXPAND_SZ.
+bool ShowText(DIRegKey& key, const RWCString& name, unsigned long stored, const std::string&,
+              std::string& shown) {
+    RWCString text;
+    if (!key.Read(name, text, DIRegKey::no_expand))
+        return false;
+    shown =
+        TypeName(stored) + " " + (stored == REG_EXPAND_SZ ? ExpandText(text.std()) : text.std());
+    return true;
+}
+
 const ValueType kValueTypes[] = {
     {"dword", REG_DWORD, true, false, "a REG_DWORD",
      [](const std::vector<std::string>& operands, Parsed& p) {
@@ -356,34 +371,16 @@ const ValueType kValueTypes[] = {
          shown = std::string("REG_BINARY ") + (truth ? "true" : "false");
          return true;
      }},
-    {"sz", REG_SZ, true, false, "a text",
-     [](const std::vector<std::string>& operands, Parsed& p) { p.text = operands[0]; },
+    {"sz", REG_SZ, true, false, "a text", &ParseText,
      [](DIRegKey& key, const RWCString& name, const Parsed& p) {
          return key.Write(name, RWCString(p.text.c_str()), 0);
      },
-     [](DIRegKey& key, const RWCString& name, unsigned long stored, const std::string&,
-        std::string& shown) {
-         RWCString text;
-         if (!key.Read(name, text, DIRegKey::no_expand))
-             return false;
-         shown = TypeName(stored) + " " +
-                 (stored == REG_EXPAND_SZ ? ExpandText(text.std()) : text.std());
-         return true;
-     }},
-    {"expand-sz", REG_EXPAND_SZ, true, false, "a text",
-     [](const std::vector<std::string>& operands, Parsed& p) { p.text = operands[0]; },
+     &ShowText},
+    {"expand-sz", REG_EXPAND_SZ, true, false, "a text", &ParseText,
      [](DIRegKey& key, const RWCString& name, const Parsed& p) {
          return key.Write(name, RWCString(p.text.c_str()), 1);
      },
-     [](DIRegKey& key, const RWCString& name, unsigned long stored, const std::string&,
-        std::string& shown) {
-         RWCString text;
-         if (!key.Read(name, text, DIRegKey::no_expand))
-             return false;
-         shown = TypeName(stored) + " " +
-                 (stored == REG_EXPAND_SZ ? ExpandText(text.std()) : text.std());
-         return true;
-     }},
+     &ShowText},
     {"multi-sz", REG_MULTI_SZ, true, true, "a REG_MULTI_SZ",
      [](const std::vector<std::string>& operands, Parsed& p) {
          for (const std::string& item : operands) {
