@@ -150,11 +150,13 @@ public:
     // ---- Enumeration and deletion -------------------------------------------
 
     /// The value at position index: its name, type and data, with the size
-    /// rules of the raw read. Past the last value: 0 with state 3.
+    /// rules of the raw read. Past the last value: 0 with state 3. The name
+    /// is read whole, whatever lengths the key information reports.
     int Read(unsigned long index, RWCString& name, void* buffer, unsigned long& size,
              unsigned long& type, buffer_size mode);
     /// The subkey at position index: its name, class text and last write
-    /// time. Past the last subkey: 0 with state 3.
+    /// time, read whole whatever lengths the key information reports. Past
+    /// the last subkey: 0 with state 3.
     int Read(unsigned long index, RWCString& name, RWCString& class_name, FILETIME& last_write);
     /// Deletes subkey of this key when it has no subkeys of its own (else 0
     /// with state 2). On the Windows 95 family the subkey is first opened
