@@ -1,5 +1,6 @@
 #include "di/DIRegKey.h"
 
+#include "registry/RegistryImportPatch.h"
 #include "support/RegistryTest.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,41 @@ TEST_F(DIRegKeyValuesTest, DefaultValueAndDeleteValue) {
     EXPECT_EQ(0, key_.DeleteValue(""));
     EXPECT_EQ(3, key_.ErrorState());
     EXPECT_STREQ("the value does not exist", key_.Explanation());
+}
+
+// ---- A value too large for memory ---------------------------------------------
+
+// di.dll's query of the value named "huge" reports a text of almost 4 GiB,
+// more than can be allocated; every other query is the system's own.
+decltype(&RegQueryValueExA) s_realQuery = nullptr;
+
+LONG WINAPI HugeValueQuery(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                           LPDWORD size) {
+    if (!name || std::string(name) != "huge")
+        return s_realQuery(key, name, reserved, type, data, size);
+    if (type)
+        *type = REG_MULTI_SZ;
+    const DWORD needed = 0xFFFFFFF0u;
+    const bool fits = !data || (size && *size >= needed);
+    if (size)
+        *size = needed;
+    return fits ? ERROR_SUCCESS : ERROR_MORE_DATA;
+}
+
+TEST_F(DIRegKeyValuesTest, TextAndListTooLargeForMemoryFailWithoutThrowing) {
+    const ditest::RegistryImportPatch<decltype(&RegQueryValueExA)> patch("RegQueryValueExA",
+                                                                         &HugeValueQuery);
+    ASSERT_TRUE(patch.Installed());
+    s_realQuery = patch.Real();
+    RWCString text("untouched");
+    EXPECT_EQ(0, key_.Read("huge", text, DIRegKey::no_expand));
+    EXPECT_EQ(1, key_.ErrorState()) << "text";
+    EXPECT_EQ(RWCString("untouched"), text);
+    RWTValOrderedVector<RWCString> items = List({"untouched"});
+    EXPECT_EQ(0, key_.Read("huge", items));
+    EXPECT_EQ(1, key_.ErrorState()) << "list";
+    ASSERT_EQ(1u, items.entries());
+    EXPECT_EQ(RWCString("untouched"), items[0]);
 }
 
 // ---- Keys that hold nothing ----------------------------------------------------
