@@ -73,6 +73,31 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
     return i == a.size() && !b[i];
 }
 
+/// The longest key name the registry takes, in characters (UTF-16 units).
+constexpr std::size_t kMaxKeyNameLength = 255;
+
+/// The number of UTF-16 units text takes in the ANSI code page.
+std::size_t Utf16Length(const std::string& text) {
+    if (text.empty())
+        return 0;
+    const int units =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    return units > 0 ? std::size_t(units) : text.size();
+}
+
+/// The beginning of text, at most bytes long, never ending inside a character.
+std::string Head(const std::string& text, std::size_t bytes) {
+    const char* const begin = text.c_str();
+    const char* end = begin;
+    while (*end) {
+        const char* const next = CharNextA(end);
+        if (next == end || std::size_t(next - begin) > bytes)
+            break;
+        end = next;
+    }
+    return std::string(begin, end);
+}
+
 KeyPath ParseKeyPath(const std::string& text) {
     const std::size_t slash = text.find('\\');
     const std::string rootName = text.substr(0, slash);
@@ -89,13 +114,14 @@ KeyPath ParseKeyPath(const std::string& text) {
         if (path.subkey.empty() || path.subkey.front() == '\\' || path.subkey.back() == '\\' ||
             path.subkey.find("\\\\") != std::string::npos)
             Usage("'" + text + "' is not a key path: it has an empty key name");
-        // The registry takes key names of up to 255 characters.
+        // The registry takes key names of up to 255 characters, counted in
+        // UTF-16 units (a name in a multi-byte code page takes more bytes).
         for (std::size_t start = 0; start < path.subkey.size();) {
             std::size_t end = path.subkey.find('\\', start);
             if (end == std::string::npos)
                 end = path.subkey.size();
-            if (end - start > 255)
-                Usage("'" + text.substr(0, 40) +
+            if (Utf16Length(path.subkey.substr(start, end - start)) > kMaxKeyNameLength)
+                Usage("'" + Head(text, 40) +
                       "...' is not a key path: a key name is longer than 255 characters");
             start = end + 1;
         }
