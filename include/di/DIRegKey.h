@@ -116,19 +116,22 @@ public:
     int Read(const RWCString& name, void* buffer, unsigned long& size, unsigned long& type,
              buffer_size mode);
     /// A REG_DWORD of exactly 4 bytes. Another type of 4 bytes gives 0 with
-    /// state 0 (value then holds its bytes).
+    /// state 0. value is set only when the result is 1.
     int Read(const RWCString& name, unsigned long& value);
     /// A REG_BINARY truth value of 1 to 4 bytes: value becomes 1 or 0. Data
     /// shorter than 4 bytes is tested on its lowest four bits only. Another
-    /// type, or no bytes, gives 0 with state 0.
+    /// type, or no bytes, gives 0 with state 0. value is set only when the
+    /// result is 1.
     int Read(const RWCString& name, int& value);
     /// A REG_SZ or REG_EXPAND_SZ text, without its final NUL; with expand,
     /// REG_EXPAND_SZ references are expanded. A REG_MULTI_SZ value gives 0
-    /// and leaves its items, NUL-separated, in value; other types give 0
-    /// with value unchanged.
+    /// and leaves its items, NUL-separated, in value; other types and
+    /// failures give 0 with value unchanged. A value too large for memory
+    /// gives 0 with state 1.
     int Read(const RWCString& name, RWCString& value, expand_type mode);
     /// A REG_MULTI_SZ list. Items after an empty one are not returned. On
-    /// failure, or for another type, values is unchanged.
+    /// failure, or for another type, values is unchanged; a list too large
+    /// for memory gives 0 with state 1.
     int Read(const RWCString& name, RWTValOrderedVector<RWCString>& values);
 
     /// Raw write of size bytes of data as the given registry type.
@@ -147,11 +150,13 @@ public:
     // ---- Enumeration and deletion -------------------------------------------
 
     /// The value at position index: its name, type and data, with the size
-    /// rules of the raw read. Past the last value: 0 with state 3.
+    /// rules of the raw read. Past the last value: 0 with state 3. The name
+    /// is read whole, whatever lengths the key information reports.
     int Read(unsigned long index, RWCString& name, void* buffer, unsigned long& size,
              unsigned long& type, buffer_size mode);
     /// The subkey at position index: its name, class text and last write
-    /// time. Past the last subkey: 0 with state 3.
+    /// time, read whole whatever lengths the key information reports. Past
+    /// the last subkey: 0 with state 3.
     int Read(unsigned long index, RWCString& name, RWCString& class_name, FILETIME& last_write);
     /// Deletes subkey of this key when it has no subkeys of its own (else 0
     /// with state 2). On the Windows 95 family the subkey is first opened

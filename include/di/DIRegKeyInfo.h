@@ -22,12 +22,18 @@ public:
     DIRegKeyInfo& operator=(const DIRegKeyInfo& other) = default;
     ~DIRegKeyInfo() = default;
 
-    /// The key's class text; empty when it has none.
+    /// The key's class text, whole (its buffer grows to fit); empty when it
+    /// has none.
     RWCString Class() const { return className_; }
     /// When the key or one of its values last changed.
     FILETIME LastWriteTime() const { return lastWriteTime_; }
     /// The longest value data, in bytes.
     unsigned long LongestDataLength() const { return longestDataLength_; }
+    // The lengths below are the system's counts of characters: UTF-16 units,
+    // which under a multi-byte ANSI code page (UTF-8) may be fewer than the
+    // bytes an ANSI name takes. DIRegKey's enumeration only starts its
+    // buffers from them and grows them until a name fits.
+
     /// The longest subkey class text, in characters.
     unsigned long LongestSubkeyClassLength() const { return longestSubkeyClassLength_; }
     /// The longest subkey name, in characters. The Windows 95 family counts

@@ -7,11 +7,16 @@
 #include "di/DIRegKey.h"
 #include "di/DIRegKeyInfo.h"
 
+#include "internal/GrowToFit.h"
+#include "internal/RegStatus.h"
+
 #include <cstdio>
 
 namespace ditool {
 
 namespace {
+
+namespace reg = di::detail::reg;
 
 /// DIRegKey with its handle within reach, for DIRegKeyInfo.
 class HeldKey : public DIRegKey {
@@ -68,6 +73,31 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
     return i == a.size() && !b[i];
 }
 
+/// The longest key name the registry takes, in characters (UTF-16 units).
+constexpr std::size_t kMaxKeyNameLength = 255;
+
+/// The number of UTF-16 units text takes in the ANSI code page.
+std::size_t Utf16Length(const std::string& text) {
+    if (text.empty())
+        return 0;
+    const int units =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    return units > 0 ? std::size_t(units) : text.size();
+}
+
+/// The beginning of text, at most bytes long, never ending inside a character.
+std::string Head(const std::string& text, std::size_t bytes) {
+    const char* const begin = text.c_str();
+    const char* end = begin;
+    while (*end) {
+        const char* const next = CharNextA(end);
+        if (next == end || std::size_t(next - begin) > bytes)
+            break;
+        end = next;
+    }
+    return std::string(begin, end);
+}
+
 KeyPath ParseKeyPath(const std::string& text) {
     const std::size_t slash = text.find('\\');
     const std::string rootName = text.substr(0, slash);
@@ -84,13 +114,14 @@ KeyPath ParseKeyPath(const std::string& text) {
         if (path.subkey.empty() || path.subkey.front() == '\\' || path.subkey.back() == '\\' ||
             path.subkey.find("\\\\") != std::string::npos)
             Usage("'" + text + "' is not a key path: it has an empty key name");
-        // The registry takes key names of up to 255 characters.
+        // The registry takes key names of up to 255 characters, counted in
+        // UTF-16 units (a name in a multi-byte code page takes more bytes).
         for (std::size_t start = 0; start < path.subkey.size();) {
             std::size_t end = path.subkey.find('\\', start);
             if (end == std::string::npos)
                 end = path.subkey.size();
-            if (end - start > 255)
-                Usage("'" + text.substr(0, 40) +
+            if (Utf16Length(path.subkey.substr(start, end - start)) > kMaxKeyNameLength)
+                Usage("'" + Head(text, 40) +
                       "...' is not a key path: a key name is longer than 255 characters");
             start = end + 1;
         }
@@ -106,8 +137,7 @@ DIRegKey OpenKey(const KeyPath& path, int access) {
     try {
         DIRegKey key(root, RWCString(path.subkey.c_str()), access);
         if (!key)
-            SystemFailure("cannot open " + path.text + ": " +
-                          (key.Explanation() ? key.Explanation() : "no key"));
+            SystemFailure("cannot open " + path.text + ": " + TextOr(key.Explanation(), "no key"));
         return key;
     } catch (const DIRegKeyE& e) {
         if (e.Reason() == DIRegKeyE::invalid_subkey_name)
@@ -125,22 +155,28 @@ DIRegKey CreateKey(const KeyPath& path, int access) {
         DIRegKey key(root, RWCString(path.subkey.c_str()), access, RWCString(), nullptr);
         if (!key)
             SystemFailure("cannot create " + path.text + ": " +
-                          (key.Explanation() ? key.Explanation() : "no key"));
+                          TextOr(key.Explanation(), "no key"));
         return key;
     } catch (const DIRegKeyE& e) {
         if (e.Reason() == DIRegKeyE::invalid_subkey_name)
-            Usage("cannot create key " + path.text + ": " + e.Explanation());
+            Usage("cannot create key " + path.text + ": " +
+                  TextOr(e.Explanation(), "invalid subkey name"));
         throw;
     }
+}
+
+/// Gives up with the key's own text for what failed.
+[[noreturn]] void RegistryFailure(const DIRegKey& key) {
+    SystemFailure(TextOr(key.Explanation(), "the registry failed"));
 }
 
 /// Gives up after a failed value operation: no such value is bad input,
 /// anything else a failure of the system with the key's own text.
 [[noreturn]] void ValueFailure(const DIRegKey& key, const std::string& name, const KeyPath& path) {
-    if (key.ErrorState() == 3)
+    if (key.ErrorState() == reg::kStateMissing)
         Usage("no value " + (name.empty() ? std::string("(default)") : "'" + name + "'") + " in " +
               path.text);
-    SystemFailure(key.Explanation() ? key.Explanation() : "the registry failed");
+    RegistryFailure(key);
 }
 
 // ---- Value texts -----------------------------------------------------------
@@ -231,99 +267,217 @@ std::string DisplayName(const std::string& name) {
     return name.empty() ? "(default)" : name;
 }
 
-// ---- Reading ---------------------------------------------------------------
+// ---- Raw reads -------------------------------------------------------------
 
-/// The type flag given among the options, or an empty text.
-const char* const kTypeFlags[] = {"dword", "bool", "sz", "expand-sz", "multi-sz", "binary"};
+/// The status a read that failed returns to GrowToFit when its buffer was
+/// not what failed: the key's error state says why.
+constexpr long kReadFailed = -1;
 
-std::string TypeFlag(const Arguments& parsed) {
-    std::string flag;
-    for (const char* candidate : kTypeFlags) {
-        if (!parsed.Has(candidate))
-            continue;
-        if (!flag.empty())
-            Usage("give one type, not --" + flag + " and --" + candidate);
-        flag = candidate;
-    }
-    return flag;
+/// One raw read (by name or by index) into a buffer that grows to fit:
+/// read(data, size) is DIRegKey's raw read with size the buffer's size on
+/// entry and the value's on return. False when it failed for another reason
+/// than the size (the key's error state says which), or when the value would
+/// not fit however often it was asked for (the state is then 1).
+template <class Read> bool ReadGrowing(DIRegKey& key, Read&& read, std::string& bytes) {
+    di::detail::GrowBuffer buffer;
+    std::size_t size = 0;
+    const long status = di::detail::GrowToFit(
+        buffer,
+        [&](char* data, std::size_t capacity, std::size_t& length) -> long {
+            unsigned long got = static_cast<unsigned long>(capacity);
+            const int done = read(data, got);
+            length = got;
+            if (done)
+                return reg::kSuccess;
+            return key.ErrorState() == reg::kStateSize ? reg::kMoreData : kReadFailed;
+        },
+        size);
+    if (status != reg::kSuccess)
+        return false;
+    bytes.assign(buffer.Data(), size);
+    return true;
 }
 
-/// The raw bytes of value name (size and type first, then the data).
+/// The raw bytes of value name, and its type.
 std::string RawBytes(DIRegKey& key, const std::string& name, const KeyPath& path,
                      unsigned long& type) {
     const RWCString value(name.c_str());
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        unsigned long size = 0;
-        if (!key.Read(value, nullptr, size, type, DIRegKey::any_size))
-            ValueFailure(key, name, path);
-        std::string bytes(size, '\0');
-        if (key.Read(value, &bytes[0], size, type, DIRegKey::any_size)) {
-            bytes.resize(size);
-            return bytes;
-        }
-        if (key.ErrorState() != 1) // else the value grew in between: ask again
-            ValueFailure(key, name, path);
-    }
-    SystemFailure("value " + DisplayName(name) + " keeps changing while it is read");
+    std::string bytes;
+    if (ReadGrowing(
+            key,
+            [&](char* data, unsigned long& size) {
+                return key.Read(value, data, size, type, DIRegKey::any_size);
+            },
+            bytes))
+        return bytes;
+    if (key.ErrorState() == reg::kStateSize)
+        SystemFailure("value " + DisplayName(name) + " keeps changing while it is read");
+    ValueFailure(key, name, path);
 }
 
-/// Value name read with the typed read that flag (or else its stored type)
-/// selects, as "TYPE text".
-std::string ReadValue(DIRegKey& key, const std::string& name, const KeyPath& path,
-                      std::string flag) {
-    unsigned long type = REG_NONE;
-    const std::string bytes = RawBytes(key, name, path, type);
-    if (flag.empty()) {
-        switch (type) {
-        case REG_DWORD:
-            flag = bytes.size() == 4 ? "dword" : "";
-            break;
-        case REG_SZ:
-            flag = "sz";
-            break;
-        case REG_EXPAND_SZ:
-            flag = "expand-sz";
-            break;
-        case REG_MULTI_SZ:
-            flag = "multi-sz";
-            break;
-        }
-        if (flag.empty())
-            return Describe(type, bytes);
-    }
+// ---- The value types ---------------------------------------------------------
 
-    const RWCString value(name.c_str());
-    const std::string stored = TypeName(type) + ", " + std::to_string(bytes.size()) + " bytes";
-    auto mismatch = [&](const char* wanted) {
-        if (key.ErrorState() != 0 && key.ErrorState() != 1)
-            ValueFailure(key, name, path);
-        Usage("value " + DisplayName(name) + " is " + stored + ", not " + wanted);
-    };
-    if (flag == "dword") {
-        unsigned long number = 0;
-        if (!key.Read(value, number))
-            mismatch("a REG_DWORD");
-        return "REG_DWORD " + DwordText(number);
+/// What set parsed from its operands, for the type's write.
+struct Parsed {
+    unsigned long number = 0;
+    bool truth = false;
+    std::string text;
+    RWTValOrderedVector<RWCString> items;
+};
+
+bool ParseBool(const std::string& text) {
+    static const char* const yes[] = {"1", "TRUE", "YES", "ON"};
+    static const char* const no[] = {"0", "FALSE", "NO", "OFF"};
+    for (const char* word : yes)
+        if (SameIgnoringCase(text, word))
+            return true;
+    for (const char* word : no)
+        if (SameIgnoringCase(text, word))
+            return false;
+    Usage("'" + text + "' is not a truth value (true, false, yes, no, on, off, 1 or 0)");
+}
+
+/// A value type of get and set: its flag, the registry type set writes, what
+/// a value must be to be read as it (for the message when it is not), how
+/// set parses and writes it, and how get reads it with its typed read and
+/// shows it. read returns false when the typed read refused the value.
+struct ValueType {
+    const char* flag;
+    unsigned long type;
+    bool byStoredType; ///< get without a flag reads a value of type this way
+    bool takesItems;   ///< set takes any number of operands, else exactly one
+    const char* wanted;
+    void (*parse)(const std::vector<std::string>& operands, Parsed& parsed);
+    int (*write)(DIRegKey& key, const RWCString& name, const Parsed& parsed);
+    bool (*read)(DIRegKey& key, const RWCString& name, unsigned long stored,
+                 const std::string& bytes, std::string& shown);
+};
+
+void ParseText(const std::vector<std::string>& operands, Parsed& parsed) {
+    parsed.text = operands[0];
+}
+
+/// A text of either kind, shown with its expansion when it is REG_EXPAND_SZ.
+bool ShowText(DIRegKey& key, const RWCString& name, unsigned long stored, const std::string&,
+              std::string& shown) {
+    RWCString text;
+    if (!key.Read(name, text, DIRegKey::no_expand))
+        return false;
+    shown =
+        TypeName(stored) + " " + (stored == REG_EXPAND_SZ ? ExpandText(text.std()) : text.std());
+    return true;
+}
+
+const ValueType kValueTypes[] = {
+    {"dword", REG_DWORD, true, false, "a REG_DWORD",
+     [](const std::vector<std::string>& operands, Parsed& p) {
+         p.number = ParseNumber(operands[0], "REG_DWORD");
+     },
+     [](DIRegKey& key, const RWCString& name, const Parsed& p) {
+         return key.Write(name, p.number);
+     },
+     [](DIRegKey& key, const RWCString& name, unsigned long, const std::string&,
+        std::string& shown) {
+         unsigned long number = 0;
+         if (!key.Read(name, number))
+             return false;
+         shown = "REG_DWORD " + DwordText(number);
+         return true;
+     }},
+    {"bool", REG_BINARY, false, false, "a REG_BINARY truth value of 1 to 4 bytes",
+     [](const std::vector<std::string>& operands, Parsed& p) { p.truth = ParseBool(operands[0]); },
+     [](DIRegKey& key, const RWCString& name, const Parsed& p) {
+         return key.Write(name, p.truth ? 1 : 0);
+     },
+     [](DIRegKey& key, const RWCString& name, unsigned long, const std::string&,
+        std::string& shown) {
+         int truth = 0;
+         if (!key.Read(name, truth))
+             return false;
+         shown = std::string("REG_BINARY ") + (truth ? "true" : "false");
+         return true;
+     }},
+    {"sz", REG_SZ, true, false, "a text", &ParseText,
+     [](DIRegKey& key, const RWCString& name, const Parsed& p) {
+         return key.Write(name, RWCString(p.text.c_str()), 0);
+     },
+     &ShowText},
+    {"expand-sz", REG_EXPAND_SZ, true, false, "a text", &ParseText,
+     [](DIRegKey& key, const RWCString& name, const Parsed& p) {
+         return key.Write(name, RWCString(p.text.c_str()), 1);
+     },
+     &ShowText},
+    {"multi-sz", REG_MULTI_SZ, true, true, "a REG_MULTI_SZ",
+     [](const std::vector<std::string>& operands, Parsed& p) {
+         for (const std::string& item : operands) {
+             if (item.empty())
+                 Usage("a REG_MULTI_SZ item cannot be empty (it would end the list)");
+             p.items.append(RWCString(item.c_str()));
+         }
+     },
+     [](DIRegKey& key, const RWCString& name, const Parsed& p) { return key.Write(name, p.items); },
+     [](DIRegKey& key, const RWCString& name, unsigned long, const std::string&,
+        std::string& shown) {
+         RWTValOrderedVector<RWCString> items;
+         if (!key.Read(name, items))
+             return false;
+         shown = "REG_MULTI_SZ " + ItemsText(items);
+         return true;
+     }},
+    // the bytes of any type
+    {"binary", REG_BINARY, false, false, nullptr,
+     [](const std::vector<std::string>& operands, Parsed& p) { p.text = ParseHex(operands[0]); },
+     [](DIRegKey& key, const RWCString& name, const Parsed& p) {
+         return key.Write(name, p.text.data(), static_cast<unsigned long>(p.text.size()),
+                          REG_BINARY);
+     },
+     [](DIRegKey&, const RWCString&, unsigned long stored, const std::string& bytes,
+        std::string& shown) {
+         shown = TypeName(stored) + " " + BytesText(bytes);
+         return true;
+     }},
+};
+
+/// The type given among the options, or null.
+const ValueType* TypeFlag(const Arguments& parsed) {
+    const ValueType* given = nullptr;
+    for (const ValueType& type : kValueTypes) {
+        if (!parsed.Has(type.flag))
+            continue;
+        if (given)
+            Usage(std::string("give one type, not --") + given->flag + " and --" + type.flag);
+        given = &type;
     }
-    if (flag == "bool") {
-        int truth = 0;
-        if (!key.Read(value, truth))
-            mismatch("a REG_BINARY truth value of 1 to 4 bytes");
-        return std::string("REG_BINARY ") + (truth ? "true" : "false");
-    }
-    if (flag == "sz" || flag == "expand-sz") {
-        RWCString text;
-        if (!key.Read(value, text, DIRegKey::no_expand))
-            mismatch("a text");
-        return TypeName(type) + " " + (type == REG_EXPAND_SZ ? ExpandText(text.std()) : text.std());
-    }
-    if (flag == "multi-sz") {
-        RWTValOrderedVector<RWCString> items;
-        if (!key.Read(value, items))
-            mismatch("a REG_MULTI_SZ");
-        return "REG_MULTI_SZ " + ItemsText(items);
-    }
-    return TypeName(type) + " " + BytesText(bytes); // binary: the bytes of any type
+    return given;
+}
+
+/// The type get reads a value of the stored type and size by, or null.
+const ValueType* ByStoredType(unsigned long stored, std::size_t size) {
+    if (stored == REG_DWORD && size != 4)
+        return nullptr;
+    for (const ValueType& type : kValueTypes)
+        if (type.byStoredType && type.type == stored)
+            return &type;
+    return nullptr;
+}
+
+/// Value name read with the typed read of the given type (or else of its
+/// stored type), as "TYPE text".
+std::string ReadValue(DIRegKey& key, const std::string& name, const KeyPath& path,
+                      const ValueType* as) {
+    unsigned long stored = REG_NONE;
+    const std::string bytes = RawBytes(key, name, path, stored);
+    if (!as)
+        as = ByStoredType(stored, bytes.size());
+    if (!as)
+        return Describe(stored, bytes);
+    std::string shown;
+    if (as->read(key, RWCString(name.c_str()), stored, bytes, shown))
+        return shown;
+    if (key.ErrorState() != reg::kStateOk && key.ErrorState() != reg::kStateSize)
+        ValueFailure(key, name, path);
+    Usage("value " + DisplayName(name) + " is " + TypeName(stored) + ", " +
+          std::to_string(bytes.size()) + " bytes, not " + as->wanted);
 }
 
 // ---- Enumeration -----------------------------------------------------------
@@ -340,23 +494,16 @@ std::vector<Value> Values(DIRegKey& key) {
     for (unsigned long index = 0;; ++index) {
         Value value{std::string(), REG_NONE, std::string()};
         RWCString name;
-        int attempt = 0;
-        for (;; ++attempt) {
-            unsigned long size = 0;
-            if (!key.Read(index, name, nullptr, size, value.type, DIRegKey::any_size))
-                break;
-            value.bytes.assign(size, '\0');
-            if (key.Read(index, name, &value.bytes[0], size, value.type, DIRegKey::any_size)) {
-                value.bytes.resize(size);
-                break;
-            }
-            if (key.ErrorState() != 1 || attempt == 8)
-                break;
+        if (!ReadGrowing(
+                key,
+                [&](char* data, unsigned long& size) {
+                    return key.Read(index, name, data, size, value.type, DIRegKey::any_size);
+                },
+                value.bytes)) {
+            if (key.ErrorState() == reg::kStateMissing)
+                return values;
+            RegistryFailure(key);
         }
-        if (key.ErrorState() == 3)
-            return values;
-        if (key.ErrorState() != 0)
-            SystemFailure(key.Explanation() ? key.Explanation() : "the registry failed");
         value.name = name.std();
         values.push_back(value);
     }
@@ -369,9 +516,9 @@ std::vector<std::string> Subkeys(DIRegKey& key) {
         RWCString name, className;
         FILETIME written;
         if (!key.Read(index, name, className, written)) {
-            if (key.ErrorState() == 3)
+            if (key.ErrorState() == reg::kStateMissing)
                 return names;
-            SystemFailure(key.Explanation() ? key.Explanation() : "the registry failed");
+            RegistryFailure(key);
         }
         names.push_back(name.std());
     }
@@ -393,43 +540,41 @@ void ListValues(DIRegKey& key, const std::string& indent, std::ostream& out) {
             << '\n';
 }
 
-/// The values and subkeys of key and of every key below it. A key below
-/// that cannot be opened or read is shown with the reason, and the walk
-/// goes on.
-void Tree(DIRegKey& key, const std::string& indent, std::ostream& out) {
+/// The deepest tree shown: a registry link can make a tree loop, and a tree
+/// written by another program can be deeper than is sound to walk.
+constexpr unsigned kMaxTreeDepth = 512;
+
+/// The values and subkeys of key, which lies level levels below the key the
+/// walk started at, and of every key below it. A key below that cannot be
+/// opened or read is shown with the reason, and the walk goes on. False when
+/// a key lies deeper than kMaxTreeDepth: the walk stops there, with what it
+/// reached written.
+bool Tree(DIRegKey& key, unsigned level, const std::string& indent, std::ostream& out) {
     ListValues(key, indent, out);
-    for (const std::string& name : Subkeys(key)) {
+    const std::vector<std::string> names = Subkeys(key);
+    if (!names.empty() && level == kMaxTreeDepth)
+        return false;
+    for (const std::string& name : names) {
         out << indent << name << "\\\n";
         std::string failure;
         try {
             DIRegKey subkey(key, RWCString(name.c_str()), KEY_READ);
             if (!subkey)
-                failure = subkey.Explanation() ? subkey.Explanation() : "no key";
-            else
-                Tree(subkey, indent + "  ", out);
+                failure = TextOr(subkey.Explanation(), "no key");
+            else if (!Tree(subkey, level + 1, indent + "  ", out))
+                return false;
         } catch (const DIRegKeyE& e) {
-            failure = e.Explanation();
+            failure = TextOr(e.Explanation(), "the key cannot be opened");
         } catch (const SystemError& e) {
             failure = e.text;
         }
         if (!failure.empty())
             out << indent << "  (cannot read: " << failure << ")\n";
     }
+    return true;
 }
 
 // ---- The subcommands -------------------------------------------------------
-
-bool ParseBool(const std::string& text) {
-    static const char* const yes[] = {"1", "TRUE", "YES", "ON"};
-    static const char* const no[] = {"0", "FALSE", "NO", "OFF"};
-    for (const char* word : yes)
-        if (SameIgnoringCase(text, word))
-            return true;
-    for (const char* word : no)
-        if (SameIgnoringCase(text, word))
-            return false;
-    Usage("'" + text + "' is not a truth value (true, false, yes, no, on, off, 1 or 0)");
-}
 
 int Get(const Arguments& parsed, std::ostream& out) {
     parsed.ExpectOperands(2, 3, "key path");
@@ -445,42 +590,21 @@ int Set(const Arguments& parsed, std::ostream& out) {
     parsed.ExpectOperands(3, ~0u, "key path, value name and value");
     const KeyPath path = ParseKeyPath(operands[1]);
     const std::string name = operands[2];
-    const std::string flag = TypeFlag(parsed);
-    if (flag.empty())
+    const ValueType* type = TypeFlag(parsed);
+    if (!type)
         Usage("give the value's type: --dword, --bool, --sz, --expand-sz, --multi-sz or --binary");
-    if (flag != "multi-sz") {
+    if (!type->takesItems) {
         if (operands.size() < 4)
             Usage("missing value");
         parsed.ExpectOperands(4, 4, "value");
     }
-    const unsigned long number = flag == "dword" ? ParseNumber(operands[3], "REG_DWORD") : 0;
-    const bool truth = flag == "bool" ? ParseBool(operands[3]) : false;
-    const std::string bytes = flag == "binary" ? ParseHex(operands[3]) : std::string();
-    RWTValOrderedVector<RWCString> items;
-    if (flag == "multi-sz")
-        for (std::size_t i = 3; i < operands.size(); ++i) {
-            if (operands[i].empty())
-                Usage("a REG_MULTI_SZ item cannot be empty (it would end the list)");
-            items.append(RWCString(operands[i].c_str()));
-        }
+    Parsed value;
+    type->parse(std::vector<std::string>(operands.begin() + 3, operands.end()), value);
 
     DIRegKey key = CreateKey(path, KEY_QUERY_VALUE | KEY_SET_VALUE);
-    const RWCString value(name.c_str());
-    int written = 0;
-    if (flag == "dword")
-        written = key.Write(value, number);
-    else if (flag == "bool")
-        written = key.Write(value, truth ? 1 : 0);
-    else if (flag == "sz" || flag == "expand-sz")
-        written = key.Write(value, RWCString(operands[3].c_str()), flag == "expand-sz");
-    else if (flag == "multi-sz")
-        written = key.Write(value, items);
-    else
-        written =
-            key.Write(value, bytes.data(), static_cast<unsigned long>(bytes.size()), REG_BINARY);
-    if (!written)
-        SystemFailure(key.Explanation() ? key.Explanation() : "the registry failed");
-    out << ReadValue(key, name, path, flag) << '\n';
+    if (!type->write(key, RWCString(name.c_str()), value))
+        RegistryFailure(key);
+    out << ReadValue(key, name, path, type) << '\n';
     return 0;
 }
 
@@ -506,9 +630,9 @@ int Delete(const Arguments& parsed, std::ostream& out) {
             Usage("key " + path.text + " has subkeys: delete them first");
     }
     if (!parent.DeleteKey(RWCString(last.c_str()))) {
-        if (parent.ErrorState() == 3)
+        if (parent.ErrorState() == reg::kStateMissing)
             Usage("no key " + path.text);
-        SystemFailure(parent.Explanation() ? parent.Explanation() : "the registry failed");
+        RegistryFailure(parent);
     }
     out << "deleted key " << path.text << '\n';
     return 0;
@@ -520,7 +644,7 @@ int List(const Arguments& parsed, std::ostream& out) {
     DIRegKey key = OpenKey(path, KEY_READ);
     const DIRegKeyInfo info(HeldKey::Of(key));
     if (!info)
-        SystemFailure(info.Explanation() ? info.Explanation() : "the key cannot be queried");
+        SystemFailure(TextOr(info.Explanation(), "the key cannot be queried"));
     out << path.text << '\n';
     out << "class: " << (info.Class().isNull() ? RWCString("(none)") : info.Class()) << '\n';
     out << "last written: " << TimeText(info.LastWriteTime()) << '\n';
@@ -539,20 +663,21 @@ int TreeCommand(const Arguments& parsed, std::ostream& out) {
     const KeyPath path = ParseKeyPath(parsed.Operands()[1]);
     DIRegKey key = OpenKey(path, KEY_READ);
     out << path.text << '\n';
-    Tree(key, "  ", out);
+    if (!Tree(key, 0, "  ", out))
+        return FailureAfterOutput(
+            "reg", path.text + " has keys more than " + std::to_string(kMaxTreeDepth) +
+                       " levels below it (a registry link may make it loop): shown down to there");
     return 0;
 }
 
 int RunReg(const std::vector<std::string>& args, std::ostream& out) {
-    const Arguments parsed(args, {{"dword", false},
-                                  {"bool", false},
-                                  {"sz", false},
-                                  {"expand-sz", false},
-                                  {"multi-sz", false},
-                                  {"binary", false}});
+    std::vector<OptionDef> options;
+    for (const ValueType& type : kValueTypes)
+        options.push_back({type.flag, false});
+    const Arguments parsed(args, options);
     parsed.ExpectOperands(1, ~0u, "action (get, set, delete, list or tree)");
     const std::string action = parsed.Operands().front();
-    if (action != "get" && action != "set" && !TypeFlag(parsed).empty())
+    if (action != "get" && action != "set" && TypeFlag(parsed))
         Usage("a type is given with get and set only");
     if (action == "get")
         return Get(parsed, out);
@@ -592,7 +717,9 @@ extern const Command kRegCommand = {
     "delete   deletes the value NAME, or without NAME the key (which must have\n"
     "         no subkeys)\n"
     "list     the key's information, its values and its subkeys\n"
-    "tree     the values and subkeys of the key and of every key below it\n",
+    "tree     the values and subkeys of the key and of every key below it,\n"
+    "         down to 512 levels: a deeper tree (or one that loops through a\n"
+    "         registry link) is shown down to there and ends with exit code 1\n",
     RunReg};
 
 } // namespace ditool

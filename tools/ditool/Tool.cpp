@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 
 namespace ditool {
 
@@ -13,6 +14,15 @@ void Usage(const std::string& text) {
 
 void SystemFailure(const std::string& text) {
     throw SystemError{text};
+}
+
+int FailureAfterOutput(const char* command, const std::string& text) {
+    std::cerr << "ditool " << command << ": " << OneLine(text) << std::endl;
+    return 1;
+}
+
+std::string TextOr(const char* text, const char* fallback) {
+    return text && *text ? text : fallback;
 }
 
 Arguments::Arguments(const std::vector<std::string>& args,

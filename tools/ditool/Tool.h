@@ -28,6 +28,15 @@ struct SystemError {
 [[noreturn]] void Usage(const std::string& text);
 [[noreturn]] void SystemFailure(const std::string& text);
 
+/// A failure found after output that stays shown (what was reached before
+/// it): prints "ditool <command>: <text>" on stderr and returns the exit
+/// code of a failure of the system, 1, for the subcommand to return.
+int FailureAfterOutput(const char* command, const std::string& text);
+
+/// text (an exception's or an error state's explanation), or fallback when
+/// it is null or empty.
+std::string TextOr(const char* text, const char* fallback);
+
 /// One option a subcommand accepts: "--name", with a value or without.
 struct OptionDef {
     const char* name;

@@ -5,6 +5,10 @@
 #include "di/DICriticalSection.h"
 
 #include "internal/FirstUse.h"
+#include "internal/RegStatus.h"
+#include "internal/Win32Handles.h"
+
+namespace reg = di::detail::reg;
 
 #include <windows.h>
 
@@ -20,24 +24,19 @@ const char kBadPathText[] = "invalid key path";
 const char kInvalidText[] = "the key is invalid";
 const char kUnknownText[] = "Unrecognized registry API error code";
 
-// The library's own statuses, numbered like the Win32 errors they resemble.
-const long kSizeMismatch = 1; // ERROR_INVALID_FUNCTION
-const long kNoKey = 4;        // ERROR_TOO_MANY_OPEN_FILES
-
 // The error state that means "holds no key".
-const int kNoKeyState = 4;
+const int kNoKeyState = reg::kStateNoKey;
 
-// Releases a key that the library opened or created.
+// The release function of a key the library opened or created: its owner
+// closes it (and never a predefined root).
 void CloseKey(const HKEY& key) {
-    if (key)
-        RegCloseKey(key);
+    di::detail::OwnedRegKey owned(key);
 }
 
-// The handles of the six predefined roots. On x86_64 they are the
-// sign-extended values of the Windows headers, so compare with those.
+// The six roots a DIRegKey may wrap: the predefined keys but the
+// performance data.
 bool IsPredefinedRoot(HKEY key) {
-    return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE ||
-           key == HKEY_USERS || key == HKEY_CURRENT_CONFIG || key == HKEY_DYN_DATA;
+    return di::detail::IsPredefinedRegKey(key) && key != HKEY_PERFORMANCE_DATA;
 }
 
 // The platform choice, made by the first key of the process that can make
@@ -81,7 +80,7 @@ DIRegKey::DIRegKey(const DIRegKey& other)
 DIRegKey::DIRegKey(HKEY root) : ref_(new DIRefCounted<HKEY>) {
     CheckOS();
     if (root && !IsPredefinedRoot(root))
-        throw DIRegKeyE(__FILE__, __LINE__, 6L, nullptr);
+        throw DIRegKeyE(__FILE__, __LINE__, reg::kInvalidHandle, nullptr);
     {
         DICriticalSection hold(*ref_);
         ref_->Value(root);
@@ -106,7 +105,7 @@ int DIRegKey::Open(HKEY parent, const RWCString& subkey, int access) {
     const DIRefCounted<HKEY> previous(*ref_);
     Close();
     OpenRegistryKey(parent, subkey, access);
-    return ErrorState() == 0 ? 1 : 0;
+    return ErrorState() == reg::kStateOk ? 1 : 0;
 }
 
 DIRegKey DIRegKey::Open(const RWCString& subkey, int access) const {
@@ -118,7 +117,7 @@ int DIRegKey::Create(HKEY parent, const RWCString& subkey, int access, const RWC
     const DIRefCounted<HKEY> previous(*ref_); // as in Open
     Close();
     CreateRegistryKey(parent, subkey, class_name, access, security);
-    return ErrorState() == 0 ? 1 : 0;
+    return ErrorState() == reg::kStateOk ? 1 : 0;
 }
 
 DIRegKey DIRegKey::Create(const RWCString& subkey, int access, const RWCString& class_name,
@@ -129,9 +128,9 @@ DIRegKey DIRegKey::Create(const RWCString& subkey, int access, const RWCString& 
     HKEY created = nullptr;
     const long status = CreateRegistryKey(Key(), subkey, class_name, access, created, security);
     SetErrorState(status);
-    if (status == ERROR_SUCCESS) {
+    if (status == reg::kSuccess) {
         result.Adopt(created);
-        result.DIErrorState::SetErrorState(0, nullptr);
+        result.DIErrorState::SetErrorState(reg::kStateOk, nullptr);
     }
     return result;
 }
@@ -169,14 +168,14 @@ void DIRegKey::Duplicate(const DIRegKey& other) {
 
 void DIRegKey::EvaluateStatus(long status) {
     switch (status) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_ACCESS_DENIED:
-    case ERROR_INVALID_HANDLE:
-    case ERROR_BAD_PATHNAME:
+    case reg::kFileNotFound:
+    case reg::kAccessDenied:
+    case reg::kInvalidHandle:
+    case reg::kBadPathname:
         throw DIRegKeyE(__FILE__, __LINE__, status, nullptr);
     default:
         SetErrorState(status);
-        if (status != ERROR_SUCCESS)
+        if (status != reg::kSuccess)
             ref_->Value(nullptr);
     }
 }
@@ -185,43 +184,43 @@ void DIRegKey::SetErrorState(long status) {
     int code;
     const char* text;
     switch (status) {
-    case ERROR_SUCCESS:
-        code = 0, text = nullptr;
+    case reg::kSuccess:
+        code = reg::kStateOk, text = nullptr;
         break;
-    case kSizeMismatch:
-    case ERROR_MORE_DATA:
-        code = 1, text = kSizeText;
+    case reg::kSizeMismatch:
+    case reg::kMoreData:
+        code = reg::kStateSize, text = kSizeText;
         break;
-    case ERROR_ACCESS_DENIED:
-        code = 2, text = kAccessText;
+    case reg::kAccessDenied:
+        code = reg::kStateAccess, text = kAccessText;
         break;
-    case ERROR_FILE_NOT_FOUND:
+    case reg::kFileNotFound:
         if (Key())
-            code = 3, text = kNoValueText;
+            code = reg::kStateMissing, text = kNoValueText;
         else
-            code = 4, text = kBadPathText;
+            code = reg::kStateNoKey, text = kBadPathText;
         break;
-    case ERROR_NO_MORE_ITEMS:
-        code = 3, text = kNoMoreText;
+    case reg::kNoMoreItems:
+        code = reg::kStateMissing, text = kNoMoreText;
         break;
-    case ERROR_KEY_DELETED:
-        code = 3, text = kDeletedText;
+    case reg::kKeyDeleted:
+        code = reg::kStateMissing, text = kDeletedText;
         break;
-    case ERROR_BAD_PATHNAME:
-        code = 4, text = kBadPathText;
+    case reg::kBadPathname:
+        code = reg::kStateNoKey, text = kBadPathText;
         break;
-    case kNoKey:
-    case ERROR_INVALID_HANDLE:
-        code = 4, text = kInvalidText;
+    case reg::kNoKey:
+    case reg::kInvalidHandle:
+        code = reg::kStateNoKey, text = kInvalidText;
         break;
     default:
-        code = 5, text = kUnknownText;
+        code = reg::kStateUnknown, text = kUnknownText;
     }
     DIErrorState::SetErrorState(code, text);
 }
 
 int DIRegKey::IsFatal() const {
-    return ErrorState() >= 4 ? 1 : 0;
+    return ErrorState() >= reg::kStateNoKey ? 1 : 0;
 }
 
 void DIRegKey::CheckOS() {
@@ -250,13 +249,13 @@ void DIRegKey::OpenRegistryKey(HKEY parent, const RWCString& subkey, int access)
     HKEY opened = nullptr;
     const long status = OpenRegistryKey(parent, subkey, access, opened);
     EvaluateStatus(status);
-    if (status == ERROR_SUCCESS)
+    if (status == reg::kSuccess)
         Adopt(opened);
 }
 
 long DIRegKey::OpenRegistryKey(HKEY parent, const RWCString& subkey, int access, HKEY& out) {
     const long status = RegOpenKeyExA(parent, subkey.data(), 0, REGSAM(access), &out);
-    if (status != ERROR_SUCCESS)
+    if (status != reg::kSuccess)
         out = nullptr;
     return status;
 }
@@ -266,7 +265,7 @@ void DIRegKey::CreateRegistryKey(HKEY parent, const RWCString& subkey, const RWC
     HKEY created = nullptr;
     const long status = CreateRegistryKey(parent, subkey, class_name, access, created, security);
     EvaluateStatus(status);
-    if (status == ERROR_SUCCESS)
+    if (status == reg::kSuccess)
         Adopt(created);
 }
 
@@ -276,18 +275,18 @@ long DIRegKey::CreateRegistryKey(HKEY parent, const RWCString& subkey, const RWC
     const long status =
         RegCreateKeyExA(parent, subkey.data(), 0, const_cast<char*>(class_name.data()),
                         REG_OPTION_NON_VOLATILE, REGSAM(access), security, &out, &disposition);
-    if (status != ERROR_SUCCESS)
+    if (status != reg::kSuccess)
         out = nullptr;
     return status;
 }
 
 void DIRegKey::Adopt(HKEY key) {
-    try {
-        ref_->Value(key, &CloseKey);
-    } catch (...) {
-        RegCloseKey(key);
-        throw;
-    }
+    // Owned until the shared data holds it: closed if that throws. A
+    // predefined root (what opening a root's empty subkey gives) is held
+    // without a release function, so it is never closed.
+    di::detail::OwnedRegKey owned(key);
+    ref_->Value(key, owned ? &CloseKey : nullptr);
+    owned.Release();
 }
 
 HKEY DIRegKey::ParentKey() const {

@@ -3,12 +3,38 @@
 
 #include "di/DIRegKeyInfo.h"
 
-#include <memory>
+#include "internal/GrowToFit.h"
+#include "internal/RegStatus.h"
+
+#include <new>
+#include <utility>
+
+namespace reg = di::detail::reg;
+using di::detail::GrowBuffer;
+using di::detail::GrowToFit;
 
 namespace {
 
-// The library's status for stored data of another size than asked for.
-const long kSizeMismatch = 1;
+// The longest names the system allows, in characters. The key information
+// counts in characters too (UTF-16 units: under a UTF-8 code page a name
+// takes up to three bytes for each), and the Windows 95 family reports the
+// NT figures, so these only size the first buffer: every read grows its
+// buffers until the name fits.
+constexpr unsigned long kMaxKeyNameLength = 255;
+constexpr unsigned long kMaxValueNameLength = 16383;
+
+// The first buffer for a name or class: the key's longest one and its NUL,
+// or, when the key's information could not be read, the system's longest.
+void ReserveFor(GrowBuffer& buffer, const DIRegKeyInfo& info, unsigned long longest,
+                unsigned long maximum) {
+    const unsigned long length = info.ErrorState() == reg::kStateOk ? longest : maximum;
+    buffer.Reserve(std::size_t(length) + 1); // stays small when memory is short
+}
+
+// True when a call that succeeded left no room for the NUL after length.
+bool Filled(DWORD length, std::size_t capacity) {
+    return length >= capacity;
+}
 
 } // namespace
 
@@ -17,18 +43,51 @@ int DIRegKey::Read(unsigned long index, RWCString& name, void* buffer, unsigned 
     if (IsFatal())
         return 0;
     const unsigned long asked = size;
-    const DIRegKeyInfo info(Key());
-    const unsigned long nameCapacity = info.LongestValueNameLength() + 1;
-    std::unique_ptr<char[]> nameBuffer(new char[nameCapacity]);
-    DWORD nameLength = nameCapacity;
-    const long status = RegEnumValueA(Key(), index, nameBuffer.get(), &nameLength, nullptr, &type,
-                                      static_cast<BYTE*>(buffer), &size);
+    GrowBuffer nameBuffer;
+    {
+        const DIRegKeyInfo info(Key());
+        ReserveFor(nameBuffer, info, info.LongestValueNameLength(), kMaxValueNameLength);
+    }
+    // ERROR_MORE_DATA may be the name's or the caller's data: asking for the
+    // name alone tells which. Only the name's own buffer grows.
+    bool dataTooLarge = false;
+    std::size_t nameLength = 0;
+    long status = GrowToFit(
+        nameBuffer,
+        [&](char* data, std::size_t capacity, std::size_t& length) -> long {
+            DWORD nameSize = static_cast<DWORD>(capacity);
+            size = asked;
+            long result = RegEnumValueA(Key(), index, data, &nameSize, nullptr, &type,
+                                        static_cast<BYTE*>(buffer), &size);
+            if (result == reg::kSuccess && Filled(nameSize, capacity))
+                return reg::kMoreData;
+            if (reg::IsTooSmall(result)) {
+                DWORD nameOnly = static_cast<DWORD>(capacity);
+                const long named = RegEnumValueA(Key(), index, data, &nameOnly, nullptr, nullptr,
+                                                 nullptr, nullptr);
+                if (named != reg::kSuccess || Filled(nameOnly, capacity))
+                    return named == reg::kSuccess ? reg::kMoreData : named;
+                dataTooLarge = true;
+                nameSize = nameOnly;
+                result = reg::kSuccess;
+            }
+            length = nameSize;
+            return result;
+        },
+        nameLength);
+    if (dataTooLarge)
+        status = reg::kMoreData;
     SetErrorState(status);
-    if (status != ERROR_SUCCESS)
+    if (status != reg::kSuccess)
         return 0;
-    name = RWCString(nameBuffer.get(), nameLength);
+    try {
+        name = RWCString(nameBuffer.Data(), static_cast<unsigned>(nameLength));
+    } catch (const std::bad_alloc&) {
+        SetErrorState(reg::kMoreData);
+        return 0;
+    }
     if (mode == exact_size && size != asked) {
-        SetErrorState(kSizeMismatch);
+        SetErrorState(reg::kSizeMismatch);
         return 0;
     }
     return 1;
@@ -38,20 +97,61 @@ int DIRegKey::Read(unsigned long index, RWCString& name, RWCString& class_name,
                    FILETIME& last_write) {
     if (IsFatal())
         return 0;
-    const DIRegKeyInfo info(Key());
-    const unsigned long nameCapacity = info.LongestSubkeyNameLength() + 1;
-    const unsigned long classCapacity = info.LongestSubkeyClassLength() + 1;
-    std::unique_ptr<char[]> nameBuffer(new char[nameCapacity]);
-    std::unique_ptr<char[]> classBuffer(new char[classCapacity]);
-    DWORD nameLength = nameCapacity;
-    DWORD classLength = classCapacity;
-    const long status = RegEnumKeyExA(Key(), index, nameBuffer.get(), &nameLength, nullptr,
-                                      classBuffer.get(), &classLength, &last_write);
+    GrowBuffer nameBuffer, classBuffer;
+    {
+        const DIRegKeyInfo info(Key());
+        ReserveFor(nameBuffer, info, info.LongestSubkeyNameLength(), kMaxKeyNameLength);
+        ReserveFor(classBuffer, info, info.LongestSubkeyClassLength(), 0);
+    }
+    // Two buffers: the name's grows outside, the class text's inside. When
+    // the subkey does not fit, asking for its name alone tells which.
+    std::size_t nameLength = 0, classLength = 0;
+    const long status = GrowToFit(
+        nameBuffer,
+        [&](char* nameData, std::size_t nameCapacity, std::size_t& nameSize) -> long {
+            bool nameTooLong = false;
+            const long read = GrowToFit(
+                classBuffer,
+                [&](char* classData, std::size_t classCapacity, std::size_t& classSize) -> long {
+                    DWORD nameChars = static_cast<DWORD>(nameCapacity);
+                    DWORD classChars = static_cast<DWORD>(classCapacity);
+                    long result = RegEnumKeyExA(Key(), index, nameData, &nameChars, nullptr,
+                                                classData, &classChars, &last_write);
+                    if (result == reg::kSuccess &&
+                        (Filled(nameChars, nameCapacity) || Filled(classChars, classCapacity)))
+                        result = reg::kMoreData;
+                    if (reg::IsTooSmall(result)) {
+                        DWORD nameOnly = static_cast<DWORD>(nameCapacity);
+                        const long named = RegEnumKeyExA(Key(), index, nameData, &nameOnly, nullptr,
+                                                         nullptr, nullptr, nullptr);
+                        if (named != reg::kSuccess && !reg::IsTooSmall(named))
+                            return named;
+                        if (named != reg::kSuccess || Filled(nameOnly, nameCapacity)) {
+                            nameTooLong = true; // leave this loop: the name grows first
+                            return reg::kSuccess;
+                        }
+                        return reg::kMoreData; // the class text grows
+                    }
+                    nameSize = nameChars;
+                    classSize = classChars;
+                    return result;
+                },
+                classLength);
+            return nameTooLong ? reg::kMoreData : read;
+        },
+        nameLength);
     SetErrorState(status);
-    if (status != ERROR_SUCCESS)
+    if (status != reg::kSuccess)
         return 0;
-    name = RWCString(nameBuffer.get(), nameLength);
-    class_name = RWCString(classBuffer.get(), classLength);
+    try {
+        RWCString readName(nameBuffer.Data(), static_cast<unsigned>(nameLength));
+        RWCString readClass(classBuffer.Data(), static_cast<unsigned>(classLength));
+        name = std::move(readName);
+        class_name = std::move(readClass);
+    } catch (const std::bad_alloc&) {
+        SetErrorState(reg::kMoreData);
+        return 0;
+    }
     return 1;
 }
 
@@ -67,24 +167,30 @@ int DIRegKey::DeleteKey(const RWCString& subkey) {
 int DIRegKey::DoDeleteKey(const RWCString& subkey) {
     const long status = RegDeleteKeyA(ParentKey(), subkey.data());
     SetErrorState(status);
-    return status == ERROR_SUCCESS ? 1 : 0;
+    return status == reg::kSuccess ? 1 : 0;
 }
 
 int DIRegKey::DoCheckedDeleteKey(const RWCString& subkey) {
-    if (ErrorState() == 4) {
-        SetErrorState(long(ERROR_INVALID_HANDLE));
+    if (ErrorState() == reg::kStateNoKey) {
+        SetErrorState(reg::kInvalidHandle);
         return 0;
     }
-    unsigned long subkeys;
     {
         // Throws DIRegKeyE when the subkey cannot be opened. The look is let
         // go of (and closed) before the delete.
         const DIRegKey look(*this, subkey, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS);
-        subkeys = DIRegKeyInfo(look.Key()).Subkeys();
-    }
-    if (subkeys > 0) {
-        SetErrorState(long(ERROR_ACCESS_DENIED));
-        return 0;
+        if (look.ErrorState() != reg::kStateOk) {
+            // Opened nothing without throwing (a deleted key): its state.
+            DIErrorState::SetErrorState(look.ErrorState(), look.Explanation());
+            return 0;
+        }
+        // Here deleting a key deletes everything below it: a key whose
+        // subkeys cannot be counted is kept, as one that has subkeys.
+        const DIRegKeyInfo info(look.Key());
+        if (info.ErrorState() != reg::kStateOk || info.Subkeys() > 0) {
+            SetErrorState(reg::kAccessDenied);
+            return 0;
+        }
     }
     return DoDeleteKey(subkey);
 }

@@ -1,14 +1,17 @@
 #include "di/DIRegKeyInfo.h"
 
-#include <memory>
+#include "internal/GrowToFit.h"
+#include "internal/RegStatus.h"
+
+namespace reg = di::detail::reg;
 
 namespace {
 
 const char kNoKeyText[] = "There is no key to query";
 const char kFailedText[] = "No permission to access the supplied registry key";
 
-// The class buffer of the first query, NUL included.
-const unsigned long kFirstClassSize = 33;
+// The error state of a query that failed (DIRegKeyInfo's own code).
+const int kFailedState = 1;
 
 } // namespace
 
@@ -21,47 +24,39 @@ DIRegKeyInfo::DIRegKeyInfo(HKEY key)
     static const int isWindows95 = CheckForWindows95();
 
     if (!key) {
-        SetErrorState(4, kNoKeyText);
+        SetErrorState(reg::kStateNoKey, kNoKeyText);
         return;
     }
 
-    unsigned long capacity = kFirstClassSize;
-    std::unique_ptr<char[]> buffer(new char[capacity]);
-    auto query = [&]() -> long {
-        DWORD length = capacity;
-        const long status = RegQueryInfoKeyA(
-            key, buffer.get(), &length, nullptr, &subkeys_, &longestSubkeyNameLength_,
-            &longestSubkeyClassLength_, &values_, &longestValueNameLength_, &longestDataLength_,
-            &securityDescriptorLength_, &lastWriteTime_);
-        if (status == ERROR_SUCCESS)
-            className_ = RWCString(buffer.get(), length < capacity ? length : capacity - 1);
-        return status;
-    };
+    // Every figure comes with the class text, which grows to fit: a class
+    // too long for the buffer gives ERROR_MORE_DATA (NT, Wine) or
+    // ERROR_INSUFFICIENT_BUFFER, with its length in characters, which under
+    // a multi-byte code page may be fewer than its bytes.
+    di::detail::GrowBuffer buffer;
+    std::size_t length = 0;
+    const long status = di::detail::GrowToFit(
+        buffer,
+        [&](char* data, std::size_t capacity, std::size_t& size) -> long {
+            DWORD classLength = static_cast<DWORD>(capacity);
+            const long result = RegQueryInfoKeyA(
+                key, data, &classLength, nullptr, &subkeys_, &longestSubkeyNameLength_,
+                &longestSubkeyClassLength_, &values_, &longestValueNameLength_, &longestDataLength_,
+                &securityDescriptorLength_, &lastWriteTime_);
+            if (result == reg::kSuccess && classLength >= capacity)
+                return reg::kMoreData; // no room was left for the NUL
+            size = reg::IsTooSmall(result) ? std::size_t(classLength) + 1 : classLength;
+            return result;
+        },
+        length);
 
-    long status = query();
-    // A class text too long for the buffer: NT and Wine say ERROR_MORE_DATA,
-    // others ERROR_INSUFFICIENT_BUFFER, and neither reliably reports the
-    // length needed, so ask for it alone and query again. The text may grow
-    // in between; a few rounds settle it.
-    for (int round = 0;
-         round < 4 && (status == ERROR_INSUFFICIENT_BUFFER || status == ERROR_MORE_DATA); ++round) {
-        DWORD needed = 0;
-        if (RegQueryInfoKeyA(key, nullptr, &needed, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        capacity = needed + 1 > 2 * capacity ? needed + 1 : 2 * capacity;
-        buffer.reset(new char[capacity]);
-        status = query();
-    }
-
-    if (status != ERROR_SUCCESS) {
-        className_ = RWCString();
+    if (status != reg::kSuccess) {
         lastWriteTime_ = FILETIME{0, 0};
         longestDataLength_ = longestSubkeyClassLength_ = longestSubkeyNameLength_ = 0;
         longestValueNameLength_ = securityDescriptorLength_ = subkeys_ = values_ = 0;
-        SetErrorState(1, kFailedText);
+        SetErrorState(kFailedState, kFailedText);
         return;
     }
+    className_ = RWCString(buffer.Data(), static_cast<unsigned>(length));
     // The Windows 95 family counts the name's NUL as well.
     if (isWindows95 && longestSubkeyNameLength_ > 0)
         --longestSubkeyNameLength_;

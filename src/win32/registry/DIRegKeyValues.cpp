@@ -3,14 +3,21 @@
 
 #include "di/DIProcess.h"
 
+#include "internal/GrowToFit.h"
+#include "internal/RegStatus.h"
+
 #include <windows.h>
 
-#include <memory>
+#include <new>
+#include <utility>
+
+namespace reg = di::detail::reg;
 
 namespace {
 
-// The library's status for stored data of another size than asked for.
-const long kSizeMismatch = 1;
+bool IsTextType(unsigned long type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
 
 } // namespace
 
@@ -22,76 +29,111 @@ int DIRegKey::Read(const RWCString& name, void* buffer, unsigned long& size, uns
     const long status =
         RegQueryValueExA(Key(), name.data(), nullptr, &type, static_cast<BYTE*>(buffer), &size);
     SetErrorState(status);
-    if (status != ERROR_SUCCESS)
+    if (status != reg::kSuccess)
         return 0;
     if (mode == exact_size && size != asked) {
-        SetErrorState(kSizeMismatch);
+        SetErrorState(reg::kSizeMismatch);
         return 0;
     }
     return 1;
 }
 
 int DIRegKey::Read(const RWCString& name, unsigned long& value) {
-    unsigned long size = sizeof value;
+    unsigned long number = 0;
+    unsigned long size = sizeof number;
     unsigned long type = REG_NONE;
-    return Read(name, &value, size, type, exact_size) && type == REG_DWORD ? 1 : 0;
-}
-
-int DIRegKey::Read(const RWCString& name, int& value) {
-    unsigned long size = sizeof value;
-    unsigned long type = REG_NONE;
-    if (!Read(name, &value, size, type, any_size) || type != REG_BINARY || size == 0)
+    if (!Read(name, &number, size, type, exact_size) || type != REG_DWORD)
         return 0;
-    if (size < sizeof value)
-        value &= 0xF; // only the lowest four bits of shorter data count
-    value = value != 0 ? 1 : 0;
+    value = number;
     return 1;
 }
 
+int DIRegKey::Read(const RWCString& name, int& value) {
+    int truth = 0;
+    unsigned long size = sizeof truth;
+    unsigned long type = REG_NONE;
+    if (!Read(name, &truth, size, type, any_size) || type != REG_BINARY || size == 0)
+        return 0;
+    if (size < sizeof truth)
+        truth &= 0xF; // only the lowest four bits of shorter data count
+    value = truth != 0 ? 1 : 0;
+    return 1;
+}
+
+// The text core: one query into a buffer that grows to fit, so that a value
+// that fits the first buffer costs one call. Never throws: a value too large
+// for memory gives 0 with state 1.
 int DIRegKey::Read(const RWCString& name, RWCString& value, unsigned long& type) {
-    unsigned long size = 0;
-    if (!Read(name, nullptr, size, type, any_size))
+    if (IsFatal())
         return 0;
-    if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ)
+    di::detail::GrowBuffer buffer;
+    std::size_t size = 0;
+    bool isText = true;
+    const long status = di::detail::GrowToFit(
+        buffer,
+        [&](char* data, std::size_t capacity, std::size_t& needed) -> long {
+            // One byte is kept back, for a list that lacks its final NUL.
+            DWORD length = static_cast<DWORD>(capacity - 1);
+            DWORD stored = REG_NONE;
+            const long result = RegQueryValueExA(Key(), name.data(), nullptr, &stored,
+                                                 reinterpret_cast<BYTE*>(data), &length);
+            type = stored;
+            if (result != reg::kSuccess && !reg::IsTooSmall(result))
+                return result;
+            if (!IsTextType(stored)) {
+                isText = false; // not text: its data is not read
+                return reg::kSuccess;
+            }
+            needed = reg::IsTooSmall(result) ? std::size_t(length) + 1 : length;
+            return result;
+        },
+        size);
+    SetErrorState(status);
+    if (status != reg::kSuccess || !isText)
         return 0;
 
-    // One byte more than stored, for a list that lacks its final NUL.
-    unsigned long capacity = size + 1;
-    std::unique_ptr<char[]> buffer(new char[capacity]);
-    size = capacity;
-    if (!Read(name, buffer.get(), size, type, any_size))
-        return 0;
-    // The value may have been rewritten with another type between the two
-    // reads.
-    if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ)
-        return 0;
-
+    char* const text = buffer.Data();
     if (size > 0) {
         if (type == REG_MULTI_SZ) {
-            if (buffer[size - 1] != '\0' && size < capacity)
-                buffer[size++] = '\0';
-            else if (size >= 2 && buffer[size - 1] == '\0' && buffer[size - 2] == '\0')
+            if (text[size - 1] != '\0')
+                text[size++] = '\0'; // the byte kept back
+            else if (size >= 2 && text[size - 2] == '\0')
                 --size;
-        } else if (buffer[size - 1] == '\0') {
+        } else if (text[size - 1] == '\0') {
             --size;
         }
     }
-    value = RWCString(buffer.get(), static_cast<unsigned>(size));
+    try {
+        value = RWCString(text, static_cast<unsigned>(size));
+    } catch (const std::bad_alloc&) {
+        SetErrorState(reg::kMoreData);
+        return 0;
+    }
     return 1;
 }
 
 int DIRegKey::Read(const RWCString& name, RWCString& value, expand_type mode) {
+    RWCString text;
     unsigned long type = REG_NONE;
-    if (!Read(name, value, type))
+    if (!Read(name, text, type))
         return 0;
     switch (type) {
     case REG_SZ:
+        value = std::move(text);
         return 1;
     case REG_EXPAND_SZ:
-        if (mode == expand)
-            value = DIProcess::Expand(value.data());
+        if (mode == expand) {
+            try {
+                text = DIProcess::Expand(text.data());
+            } catch (const std::bad_alloc&) {
+                SetErrorState(reg::kMoreData);
+                return 0;
+            }
+        }
+        value = std::move(text);
         return 1;
     default:
+        value = std::move(text); // a list: its items, NUL-separated
         return 0;
     }
 }
@@ -101,14 +143,20 @@ int DIRegKey::Read(const RWCString& name, RWTValOrderedVector<RWCString>& values
     unsigned long type = REG_NONE;
     if (!Read(name, text, type) || type != REG_MULTI_SZ)
         return 0;
-    values.clear();
-    // Items end at their NUL; an empty item (or the end) ends the list.
-    const char* item = text.data();
-    const char* const end = item + text.length();
-    while (item < end && *item != '\0') {
-        const RWCString one(item);
-        values.append(one);
-        item += one.length() + 1;
+    try {
+        // Items end at their NUL; an empty item (or the end) ends the list.
+        RWTValOrderedVector<RWCString> items;
+        const char* item = text.data();
+        const char* const end = item + text.length();
+        while (item < end && *item != '\0') {
+            const RWCString one(item);
+            items.append(one);
+            item += one.length() + 1;
+        }
+        values = std::move(items);
+    } catch (const std::bad_alloc&) {
+        SetErrorState(reg::kMoreData);
+        return 0;
     }
     return 1;
 }
@@ -120,7 +168,7 @@ int DIRegKey::Write(const RWCString& name, const void* data, unsigned long size,
     const long status =
         RegSetValueExA(Key(), name.data(), 0, type, static_cast<const BYTE*>(data), size);
     SetErrorState(status);
-    return status == ERROR_SUCCESS ? 1 : 0;
+    return status == reg::kSuccess ? 1 : 0;
 }
 
 int DIRegKey::Write(const RWCString& name, unsigned long value) {
@@ -148,5 +196,5 @@ int DIRegKey::Write(const RWCString& name, const RWTValOrderedVector<RWCString>&
 int DIRegKey::DeleteValue(const RWCString& name) {
     const long status = RegDeleteValueA(ParentKey(), name.data());
     SetErrorState(status);
-    return status == ERROR_SUCCESS ? 1 : 0;
+    return status == reg::kSuccess ? 1 : 0;
 }

@@ -69,22 +69,23 @@ struct Reader {
 const Reader kReaders[] = {
     {"number",
      [](DIRegKey& key, const Stored&) {
-         unsigned long value = 0;
+         unsigned long value = 0xDEADBEEF;
          Outcome o;
          o.result = key.Read("v", value);
          o.state = key.ErrorState();
+         o.outputUntouched = o.result ? value == 42 : value == 0xDEADBEEF;
          return o;
      },
      [](const Stored& s) { return s.type == REG_DWORD && s.bytes.size() == 4; },
      [](const Stored& s) { return s.bytes.size() == 4 ? 0 : 1; }},
     {"truth value",
      [](DIRegKey& key, const Stored&) {
-         int value = 0;
+         int value = 0x7FFFFF00;
          Outcome o;
          o.result = key.Read("v", value);
          o.state = key.ErrorState();
-         if (o.result)
-             o.outputUntouched = value == 0 || value == 1; // reduced to a truth value
+         // reduced to a truth value, or untouched by a failed read
+         o.outputUntouched = o.result ? value == 0 || value == 1 : value == 0x7FFFFF00;
          return o;
      },
      [](const Stored& s) {
@@ -151,12 +152,12 @@ class DIRegKeyWrongValueTest : public ditest::RegistryTest,
 
 TEST_P(DIRegKeyWrongValueTest, EveryReadSucceedsOnlyOnItsOwnTypeAndSize) {
     PutRaw("v", GetParam().type, GetParam().bytes);
-    // The rules apply to the value as the registry keeps it (Wine gives a
-    // text stored without its NUL one).
-    Stored s = GetParam();
+    const Stored& s = GetParam();
     const ditest::RawValue kept = GetRaw("v");
-    if (kept.status == ERROR_SUCCESS)
-        s.bytes = kept.bytes;
+    if (s.bytes.size() <= 1024) { // what GetRaw reads
+        ASSERT_EQ(ERROR_SUCCESS, kept.status);
+        ASSERT_EQ(s.bytes, kept.bytes) << "stored as written";
+    }
     DIRegKey key = Key();
     for (const Reader& r : kReaders) {
         const Outcome o = r.read(key, s);

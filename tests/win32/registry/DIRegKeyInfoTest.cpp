@@ -1,5 +1,6 @@
 #include "di/DIRegKeyInfo.h"
 
+#include "registry/RegistryImportPatch.h"
 #include "support/RegistryTest.h"
 #include "common/CaseName.h"
 
@@ -136,6 +137,100 @@ TEST_F(DIRegKeyEnumerationTest, SubkeysByIndexWithClassAndTime) {
     EXPECT_EQ(2ul, index);
     EXPECT_EQ(3, key.ErrorState());
     EXPECT_EQ("alpha(a class text longer than thirty-two characters);b();", seen);
+}
+
+// Every subkey of key by index, as "name(class);", until the first failure.
+std::string SubkeysOf(DIRegKey& key) {
+    std::string seen;
+    for (unsigned long index = 0;; ++index) {
+        RWCString name, className;
+        FILETIME written = {0, 0};
+        if (!key.Read(index, name, className, written))
+            return seen;
+        seen += name.std() + "(" + className.std() + ");";
+    }
+}
+
+// Every value name of key by index, as "name;", until the first failure.
+std::string ValueNamesOf(DIRegKey& key) {
+    std::string seen;
+    for (unsigned long index = 0;; ++index) {
+        RWCString name;
+        unsigned long size = 0, type = REG_NONE;
+        if (!key.Read(index, name, nullptr, size, type, DIRegKey::any_size))
+            return seen;
+        seen += name.std() + ";";
+    }
+}
+
+// The buffers start at the lengths the key information reports, which the
+// Windows 95 family takes one less than Wine's figures: the name with the
+// longest length, and a class of 32 characters, must still be read whole.
+TEST_F(DIRegKeyEnumerationTest, SubkeyWithTheLongestNameAndALongClass) {
+    MakeSubkey("b");
+    MakeSubkey("seven77");
+    DIRegKey key = Key();
+    EXPECT_EQ("b();seven77();", SubkeysOf(key));
+    EXPECT_EQ(3, key.ErrorState()) << key.Explanation();
+
+    const std::string class32(32, 'c');
+    MakeSubkey("one");
+    MakeSubkey("one\\only", class32.c_str());
+    DIRegKey one(key, "one", KEY_READ);
+    EXPECT_EQ("only(" + class32 + ");", SubkeysOf(one));
+    EXPECT_EQ(3, one.ErrorState()) << one.Explanation();
+}
+
+// Names and class texts longer than a first buffer, and as long as the
+// system allows (255 characters for a key name).
+TEST_F(DIRegKeyEnumerationTest, LongNamesAndClasses) {
+    const std::string longest(255, 'k'), longClass(700, 'c'), valueName(2000, 'v');
+    MakeSubkey(longest, longClass.c_str());
+    PutRaw(valueName.c_str(), REG_BINARY, "1");
+    DIRegKey key = Key();
+    EXPECT_EQ(longest + "(" + longClass + ");", SubkeysOf(key));
+    EXPECT_EQ(valueName + ";", ValueNamesOf(key));
+}
+
+// When the key's information cannot be read (here the query fails as
+// di.dll sees it), the buffers start at the system's longest names.
+LONG WINAPI FailingQueryInfo(HKEY, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD,
+                             LPDWORD, LPDWORD, LPDWORD, PFILETIME) {
+    return ERROR_ACCESS_DENIED;
+}
+
+TEST_F(DIRegKeyEnumerationTest, KeyWhoseInformationCannotBeRead) {
+    MakeSubkey("seven77", "a class");
+    MakeSubkey("b");
+    PutRaw("value-name", REG_BINARY, "1234");
+    DIRegKey key = Key();
+    const ditest::RegistryImportPatch<decltype(&RegQueryInfoKeyA)> patch("RegQueryInfoKeyA",
+                                                                         &FailingQueryInfo);
+    ASSERT_TRUE(patch.Installed());
+    ASSERT_NE(0, DIRegKeyInfo(ditest::KeyAccess::KeyOf(key)).ErrorState());
+    EXPECT_EQ("b();seven77(a class);", SubkeysOf(key));
+    EXPECT_EQ(3, key.ErrorState()) << key.Explanation();
+    EXPECT_EQ("value-name;", ValueNamesOf(key));
+    EXPECT_EQ(3, key.ErrorState()) << key.Explanation();
+}
+
+// A value whose data does not fit the caller's buffer fails as a raw read
+// does, with the size it needs, however long its name.
+TEST_F(DIRegKeyEnumerationTest, DataLargerThanTheBufferIsNotANameToGrow) {
+    const std::string name(600, 'n');
+    PutRaw(name.c_str(), REG_BINARY, "123456");
+    DIRegKey key = Key();
+    RWCString read("kept");
+    char buffer[4];
+    unsigned long size = sizeof buffer, type = REG_NONE;
+    EXPECT_EQ(0, key.Read(0ul, read, buffer, size, type, DIRegKey::any_size));
+    EXPECT_EQ(1, key.ErrorState());
+    EXPECT_EQ(6ul, size);
+    size = 8;
+    char larger[8];
+    EXPECT_EQ(1, key.Read(0ul, read, larger, size, type, DIRegKey::any_size));
+    EXPECT_EQ(RWCString(name.c_str()), read);
+    EXPECT_EQ("123456", std::string(larger, size));
 }
 
 TEST(DIRegKeyEnumerationNoKeyTest, RefusesAtOnce) {

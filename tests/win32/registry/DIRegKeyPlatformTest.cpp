@@ -1,11 +1,13 @@
 // What depends on the platform family: the strategy DeleteKey uses and the
 // longest subkey name of DIRegKeyInfo. The program runs as Wine's default
-// (the NT family), and its last test runs a copy of it that Wine reports as
-// Windows 95, with DI_REGISTRY_PLATFORM=2 in its environment.
+// (the NT family), and its last tests run copies of it and of the Windows
+// test program's registry suites that Wine reports as Windows 95, with
+// DI_REGISTRY_PLATFORM=2 in their environment.
 #include "di/DIOSInfo.h"
 #include "di/DIRegKey.h"
 #include "di/DIRegKeyInfo.h"
 
+#include "registry/RegistryImportPatch.h"
 #include "support/ChildProcess.h"
 #include "support/RegistryTest.h"
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +85,31 @@ TEST_F(DIRegKeyDeleteTest, MissingSubkey) {
     }
 }
 
+// The checked deletion counts the subkey's subkeys first. On the Windows 95
+// family, where deleting a key deletes everything below it, a subkey whose
+// information cannot be read (the query fails as di.dll sees it) is kept;
+// the NT family's deletion asks for no information.
+LONG WINAPI FailingQueryInfo(HKEY, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD,
+                             LPDWORD, LPDWORD, LPDWORD, PFILETIME) {
+    return ERROR_ACCESS_DENIED;
+}
+
+TEST_F(DIRegKeyDeleteTest, SubkeyWhoseInformationCannotBeRead) {
+    MakeSubkey("leaf");
+    DIRegKey key = Key();
+    const ditest::RegistryImportPatch<decltype(&RegQueryInfoKeyA)> patch("RegQueryInfoKeyA",
+                                                                         &FailingQueryInfo);
+    ASSERT_TRUE(patch.Installed());
+    if (IsWindows95Run()) {
+        EXPECT_EQ(0, key.DeleteKey("leaf"));
+        EXPECT_EQ(2, key.ErrorState());
+        EXPECT_TRUE(HasSubkey("leaf"));
+    } else {
+        EXPECT_EQ(1, key.DeleteKey("leaf"));
+        EXPECT_FALSE(HasSubkey("leaf"));
+    }
+}
+
 TEST(DIRegKeyDeleteNoKeyTest, KeyWithoutKeyDeletesNothing) {
     DIRegKey key;
     EXPECT_EQ(0, key.DeleteKey("anything"));
@@ -107,45 +135,75 @@ TEST_F(DIRegKeyInfoPlatformTest, LongestSubkeyName) {
 }
 
 // Wine reports Windows 95 to a program named under its AppDefaults key: a
-// copy of this program under a name of its own runs every other test here.
+// copy of a test program under a name of its own runs there. The copy of
+// this program runs every other test here; a copy of the Windows test
+// program runs its registry suites (keys, values, enumeration, deletion),
+// all but three that hold for the NT family only: the two that check its
+// figures of the key information (the test above checks both families),
+// and the write through a key opened for reading (row 2 of the status
+// table), since Wine's Windows 95 family grants every access asked for.
+const char kWindows95RegistrySuites[] = "*DIRegKey*:*DIRefCounted*"
+                                        "-DIRegKeyInfoTest.CountsAndLengths"
+                                        ":*DIRegKeyInfoClassTest*"
+                                        ":Statuses/DIRegKeyStatusTest.RecordsTheStatus/write_through_a_read_only_key";
+
 class DIRegKeyWindows95Test : public testing::Test {
 protected:
     void SetUp() override {
         if (IsWindows95Run())
             GTEST_SKIP() << "already the Windows 95 copy";
-        name_ = "di_registry_win95_" + std::to_string(GetCurrentProcessId()) + ".exe";
-        copy_ = ditest::ProgramBesideMe(name_.c_str());
+    }
+    void TearDown() override {
+        for (const std::string& appDefaults : appDefaults_)
+            RegDeleteKeyA(HKEY_CURRENT_USER, appDefaults.c_str());
+        for (const std::string& copy : copies_)
+            DeleteFileA(copy.c_str());
+    }
+
+    /// Runs a copy of program (a path, or null for this program) that Wine
+    /// reports as Windows 95, with the arguments.
+    ditest::ChildResult RunAsWindows95(const char* program, const char* tag,
+                                       const std::string& arguments) {
+        const std::string name = std::string("di_registry_win95_") + tag + "_" +
+                                 std::to_string(GetCurrentProcessId()) + ".exe";
+        const std::string copy = ditest::ProgramBesideMe(name.c_str());
         char self[MAX_PATH];
-        ASSERT_NE(0u, GetModuleFileNameA(nullptr, self, MAX_PATH));
-        ASSERT_TRUE(CopyFileA(self, copy_.c_str(), FALSE));
-        appDefaults_ = "Software\\Wine\\AppDefaults\\" + name_;
+        EXPECT_NE(0u, GetModuleFileNameA(nullptr, self, MAX_PATH));
+        EXPECT_TRUE(CopyFileA(program ? program : self, copy.c_str(), FALSE)) << copy;
+        copies_.push_back(copy);
+        const std::string appDefaults = "Software\\Wine\\AppDefaults\\" + name;
         HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegCreateKeyExA(HKEY_CURRENT_USER, appDefaults_.c_str(), 0, nullptr, 0,
-                                  KEY_SET_VALUE, nullptr, &key, nullptr));
+        EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, appDefaults.c_str(), 0, nullptr,
+                                                 0, KEY_SET_VALUE, nullptr, &key, nullptr));
+        appDefaults_.push_back(appDefaults);
         const LONG set =
             RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win95"), 6);
         RegCloseKey(key);
-        ASSERT_EQ(ERROR_SUCCESS, set);
-    }
-    void TearDown() override {
-        if (!appDefaults_.empty())
-            RegDeleteKeyA(HKEY_CURRENT_USER, appDefaults_.c_str());
-        if (!copy_.empty())
-            DeleteFileA(copy_.c_str());
+        EXPECT_EQ(ERROR_SUCCESS, set);
+
+        SetEnvironmentVariableA("DI_REGISTRY_PLATFORM", "2");
+        const ditest::ChildResult child = ditest::RunChild(copy, name + " " + arguments);
+        SetEnvironmentVariableA("DI_REGISTRY_PLATFORM", nullptr);
+        return child;
     }
 
-    std::string name_, copy_, appDefaults_;
+    std::vector<std::string> copies_, appDefaults_;
 };
 
-TEST_F(DIRegKeyWindows95Test, EveryTestPassesOnTheWindows95Family) {
-    SetEnvironmentVariableA("DI_REGISTRY_PLATFORM", "2");
-    const ditest::ChildResult child =
-        ditest::RunChild(copy_, name_ + " --gtest_filter=-DIRegKeyWindows95Test.*");
-    SetEnvironmentVariableA("DI_REGISTRY_PLATFORM", nullptr);
+void ExpectPassed(const ditest::ChildResult& child) {
     EXPECT_EQ(0u, child.exitCode) << child.output;
     EXPECT_NE(std::string::npos, child.output.find("[  PASSED  ]")) << child.output;
     EXPECT_EQ(std::string::npos, child.output.find("[  FAILED  ]")) << child.output;
+}
+
+TEST_F(DIRegKeyWindows95Test, EveryTestPassesOnTheWindows95Family) {
+    ExpectPassed(RunAsWindows95(nullptr, "platform", "--gtest_filter=-DIRegKeyWindows95Test.*"));
+}
+
+TEST_F(DIRegKeyWindows95Test, RegistrySuitesPassOnTheWindows95Family) {
+    const std::string program = ditest::ProgramBesideMe("di_win32_tests.exe");
+    ExpectPassed(RunAsWindows95(program.c_str(), "registry",
+                                std::string("--gtest_filter=") + kWindows95RegistrySuites));
 }
 
 } // namespace

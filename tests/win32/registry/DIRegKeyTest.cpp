@@ -1,5 +1,6 @@
 #include "di/DIRegKey.h"
 
+#include "registry/RegistryImportPatch.h"
 #include "support/RegistryTest.h"
 #include "common/CaseName.h"
 
@@ -229,6 +230,33 @@ TEST_F(DIRegKeyTest, InstalledHandlesAndRootsAreNeverClosed) {
     EXPECT_TRUE(IsOpenKey(raw));
     RegCloseKey(raw);
     { const DIRegKey copy(DIRegKey::CurrentUser()); }
+    EXPECT_EQ(0, DIRegKey(DIRegKey::CurrentUser(), Path().c_str(), KEY_READ).ErrorState());
+}
+
+// Opening a root's empty subkey gives the root's own handle, which is the
+// system's: letting go of that key never closes it (counted at di.dll's
+// import of RegCloseKey).
+int s_rootCloses = 0;
+decltype(&RegCloseKey) s_realClose = nullptr;
+
+LONG WINAPI CountingClose(HKEY key) {
+    if (key == HKEY_CURRENT_USER)
+        ++s_rootCloses;
+    return s_realClose(key);
+}
+
+TEST_F(DIRegKeyTest, EmptySubkeyOfARootNeverClosesTheRoot) {
+    const ditest::RegistryImportPatch<decltype(&RegCloseKey)> patch("RegCloseKey", &CountingClose);
+    ASSERT_TRUE(patch.Installed());
+    s_realClose = patch.Real();
+    s_rootCloses = 0;
+    {
+        const DIRegKey same(DIRegKey::CurrentUser(), "", KEY_READ);
+        ASSERT_EQ(0, same.ErrorState());
+        EXPECT_EQ(HKEY_CURRENT_USER, KeyAccess::KeyOf(same));
+        const DIRegKey copy(same);
+    }
+    EXPECT_EQ(0, s_rootCloses);
     EXPECT_EQ(0, DIRegKey(DIRegKey::CurrentUser(), Path().c_str(), KEY_READ).ErrorState());
 }
 

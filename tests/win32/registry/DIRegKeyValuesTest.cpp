@@ -1,5 +1,6 @@
 #include "di/DIRegKey.h"
 
+#include "registry/RegistryImportPatch.h"
 #include "support/RegistryTest.h"
 #include "common/CaseName.h"
 
@@ -93,7 +94,8 @@ struct ReadCase {
 
 const ReadCase kReadCases[] = {
     {"number", REG_DWORD, Bytes("\x2a\0\0\0", 4), Reader::number, 1, 0, "42"},
-    {"number of another type", REG_BINARY, Bytes("\x2a\0\0\0", 4), Reader::number, 0, 0, "42"},
+    {"number of another type leaves the caller's number", REG_BINARY, Bytes("\x2a\0\0\0", 4),
+     Reader::number, 0, 0, "7"},
     {"number too short", REG_DWORD, Bytes("\x2a\0", 2), Reader::number, 0, 1, "untouched"},
     {"truth value 5", REG_BINARY, Bytes("\x05\0\0\0", 4), Reader::truth, 1, 0, "1"},
     {"truth value 0", REG_BINARY, Bytes("\0\0\0\0", 4), Reader::truth, 1, 0, "0"},
@@ -123,12 +125,15 @@ class DIRegKeyReadTest : public DIRegKeyValuesTest, public testing::WithParamInt
 TEST_P(DIRegKeyReadTest, ReadsTheStoredData) {
     const ReadCase& c = GetParam();
     PutRaw("v", c.type, c.stored);
+    const ditest::RawValue stored = GetRaw("v");
+    ASSERT_EQ(ERROR_SUCCESS, stored.status);
+    ASSERT_EQ(c.stored, stored.bytes) << "stored as written";
     SetEnvironmentVariableA("DI_REG_TEST", "set");
     int result = -1;
     std::string value = "untouched";
     switch (c.reader) {
     case Reader::number: {
-        unsigned long number = 0;
+        unsigned long number = 7; // what a failed read leaves
         result = key_.Read("v", number);
         if (key_.ErrorState() == 0)
             value = std::to_string(number);
@@ -221,6 +226,41 @@ TEST_F(DIRegKeyValuesTest, DefaultValueAndDeleteValue) {
     EXPECT_EQ(0, key_.DeleteValue(""));
     EXPECT_EQ(3, key_.ErrorState());
     EXPECT_STREQ("the value does not exist", key_.Explanation());
+}
+
+// ---- A value too large for memory ---------------------------------------------
+
+// di.dll's query of the value named "huge" reports a text of almost 4 GiB,
+// more than can be allocated; every other query is the system's own.
+decltype(&RegQueryValueExA) s_realQuery = nullptr;
+
+LONG WINAPI HugeValueQuery(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                           LPDWORD size) {
+    if (!name || std::string(name) != "huge")
+        return s_realQuery(key, name, reserved, type, data, size);
+    if (type)
+        *type = REG_MULTI_SZ;
+    const DWORD needed = 0xFFFFFFF0u;
+    const bool fits = !data || (size && *size >= needed);
+    if (size)
+        *size = needed;
+    return fits ? ERROR_SUCCESS : ERROR_MORE_DATA;
+}
+
+TEST_F(DIRegKeyValuesTest, TextAndListTooLargeForMemoryFailWithoutThrowing) {
+    const ditest::RegistryImportPatch<decltype(&RegQueryValueExA)> patch("RegQueryValueExA",
+                                                                         &HugeValueQuery);
+    ASSERT_TRUE(patch.Installed());
+    s_realQuery = patch.Real();
+    RWCString text("untouched");
+    EXPECT_EQ(0, key_.Read("huge", text, DIRegKey::no_expand));
+    EXPECT_EQ(1, key_.ErrorState()) << "text";
+    EXPECT_EQ(RWCString("untouched"), text);
+    RWTValOrderedVector<RWCString> items = List({"untouched"});
+    EXPECT_EQ(0, key_.Read("huge", items));
+    EXPECT_EQ(1, key_.ErrorState()) << "list";
+    ASSERT_EQ(1u, items.entries());
+    EXPECT_EQ(RWCString("untouched"), items[0]);
 }
 
 // ---- Keys that hold nothing ----------------------------------------------------

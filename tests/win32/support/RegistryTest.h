@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 namespace ditest {
@@ -56,10 +57,21 @@ protected:
         return DIRegKey(DIRegKey::CurrentUser(), path_.c_str(), KEY_ALL_ACCESS);
     }
 
-    /// Stores bytes as the given type below the test's key.
+    /// Stores bytes as the given type below the test's key, exactly: they
+    /// are written from a buffer whose next byte is not NUL, since the
+    /// system counts a NUL that follows a text's last byte in (Wine, as NT,
+    /// stores "abc" followed by a NUL as four bytes even when told three).
+    /// The Windows 95 family stores a REG_SZ up to its first NUL, whatever
+    /// the size given, so a REG_SZ without its final NUL goes through the
+    /// native call, as the text's UTF-16 units, which the registry keeps.
     void PutRaw(const char* name, DWORD type, const std::string& bytes) {
+        if (type == REG_SZ && (bytes.empty() || bytes.back() != '\0')) {
+            PutUnterminatedText(name, bytes);
+            return;
+        }
+        const std::string guarded = bytes + '\xFF';
         ASSERT_EQ(ERROR_SUCCESS,
-                  RegSetValueExA(raw_, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                  RegSetValueExA(raw_, name, 0, type, reinterpret_cast<const BYTE*>(guarded.data()),
                                  static_cast<DWORD>(bytes.size())));
     }
     /// What is stored under name below the test's key.
@@ -91,6 +103,33 @@ protected:
     }
 
 private:
+    struct NativeText {
+        USHORT length;
+        USHORT capacity;
+        const wchar_t* text;
+    };
+    using NtSetValueKeyFunction = LONG(WINAPI*)(HANDLE key, const NativeText* name, ULONG index,
+                                                ULONG type, const void* data, ULONG size);
+
+    void PutUnterminatedText(const char* name, const std::string& bytes) {
+        const auto setValue = reinterpret_cast<NtSetValueKeyFunction>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSetValueKey")));
+        ASSERT_NE(nullptr, setValue);
+        const auto wide = [](const char* text, int size) {
+            std::wstring result(size > 0 ? size : 0, L'\0');
+            if (size > 0)
+                result.resize(MultiByteToWideChar(CP_ACP, 0, text, size, &result[0], size));
+            return result;
+        };
+        const std::wstring wideName = wide(name, static_cast<int>(std::strlen(name)));
+        const std::wstring wideText = wide(bytes.data(), static_cast<int>(bytes.size()));
+        const NativeText nativeName{static_cast<USHORT>(wideName.size() * sizeof(wchar_t)),
+                                    static_cast<USHORT>(wideName.size() * sizeof(wchar_t)),
+                                    wideName.c_str()};
+        ASSERT_EQ(0, setValue(raw_, &nativeName, 0, REG_SZ, wideText.data(),
+                              static_cast<ULONG>(wideText.size() * sizeof(wchar_t))));
+    }
+
     std::string path_;
     HKEY raw_ = nullptr;
 };

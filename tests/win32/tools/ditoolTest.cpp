@@ -8,6 +8,7 @@
 #include "support/Utf8Text.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <windows.h>
 
 #include <regex>
@@ -631,10 +632,7 @@ TEST_F(DitoolRegTest, NonAsciiKeyAndValueRoundTrip) {
     EXPECT_EQ("REG_SZ Wert ж\n", get.output);
 }
 
-// Disabled: the library enumerates into buffers sized from the longest name
-// lengths the registry reports, in UTF-16 units, so a name that needs more
-// bytes in UTF-8 does not fit and the listing fails.
-TEST_F(DitoolRegTest, DISABLED_ListShowsNonAsciiNames) {
+TEST_F(DitoolRegTest, ListShowsNonAsciiNames) {
     const std::string key = ToolPath() + "\\Schlüssel 日本";
     ASSERT_EQ(0u, DitoolUtf8("reg set \"" + key + "\" \"Name Ωλ\" \"Wert ж\" --sz").exitCode);
     const Outcome parent = DitoolUtf8("reg list " + ToolPath());
@@ -644,6 +642,104 @@ TEST_F(DitoolRegTest, DISABLED_ListShowsNonAsciiNames) {
     EXPECT_EQ(0u, child.exitCode) << child.errors;
     EXPECT_NE(std::string::npos, child.output.find("\n  Name Ωλ = REG_SZ Wert ж\n"))
         << child.output;
+}
+
+// A tree deeper than 512 levels (here a chain of keys made by the test) is
+// shown down to level 512, and reported on stderr with exit code 1.
+class DitoolRegTreeDepthTest : public DitoolRegTest,
+                               public testing::WithParamInterface<unsigned> {};
+
+TEST_P(DitoolRegTreeDepthTest, ShowsDownTo512LevelsAndReportsDeeper) {
+    const unsigned levels = GetParam();
+    HKEY level = Raw();
+    for (unsigned i = 0; i < levels; ++i) {
+        HKEY next = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(level, "d", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                                 &next, nullptr))
+            << "level " << i + 1;
+        if (level != Raw())
+            RegCloseKey(level);
+        level = next;
+    }
+    if (level != Raw())
+        RegCloseKey(level);
+
+    const Outcome run = Reg("tree " + ToolPath());
+    std::size_t shown = 0;
+    for (std::size_t at = run.output.find("d\\\n"); at != std::string::npos;
+         at = run.output.find("d\\\n", at + 1))
+        ++shown;
+    if (levels <= 512) {
+        EXPECT_EQ(0u, run.exitCode) << run.errors;
+        EXPECT_EQ("", run.errors);
+        EXPECT_EQ(levels, shown);
+    } else {
+        EXPECT_EQ(1u, run.exitCode);
+        EXPECT_EQ(0u, run.errors.find("ditool reg: " + ToolPath() +
+                                      " has keys more than 512 levels below it"))
+            << run.errors;
+        EXPECT_EQ(512u, shown);
+    }
+    EXPECT_EQ(0u, run.output.find(ToolPath() + "\n  d\\\n    d\\\n")) << run.output.substr(0, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DitoolRegTreeDepthTest, testing::Values(512u, 513u, 600u));
+
+// A registry link (a key created with REG_OPTION_CREATE_LINK whose
+// SymbolicLinkValue names another key) back to the test's key makes the
+// tree loop: it is shown down to level 512 and reported like a deep tree.
+std::wstring CurrentUserNtPath() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return std::wstring();
+    alignas(TOKEN_USER) char buffer[256];
+    DWORD size = 0;
+    const BOOL got = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    CloseHandle(token);
+    char* sid = nullptr;
+    if (!got || !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
+        return std::wstring();
+    std::wstring path = L"\\Registry\\User\\";
+    for (const char* c = sid; *c; ++c)
+        path += wchar_t(*c);
+    LocalFree(sid);
+    return path;
+}
+
+TEST_F(DitoolRegTest, TreeThroughALinkThatLoops) {
+    const std::wstring user = CurrentUserNtPath();
+    ASSERT_FALSE(user.empty());
+    HKEY link = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(Raw(), "loop", 0, nullptr,
+                              REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr));
+    // The link goes before the fixture deletes the test's key, which would
+    // otherwise follow it for ever.
+    struct LinkRemover {
+        HKEY link;
+        ~LinkRemover() {
+            using NtDeleteKeyFunction = LONG(WINAPI*)(HANDLE);
+            const auto deleteKey = reinterpret_cast<NtDeleteKeyFunction>(reinterpret_cast<void*>(
+                GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")));
+            if (deleteKey)
+                deleteKey(link);
+            RegCloseKey(link);
+        }
+    } remover{link};
+    std::wstring target = user + L"\\";
+    for (char c : Path())
+        target += wchar_t(c);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
+                                            reinterpret_cast<const BYTE*>(target.c_str()),
+                                            static_cast<DWORD>(target.size() * sizeof(wchar_t))));
+    ASSERT_TRUE(HasSubkey("loop\\loop\\loop")) << "the link does not lead back";
+
+    const Outcome run = Reg("tree " + ToolPath());
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_NE(std::string::npos, run.errors.find("a registry link may make it loop")) << run.errors;
+    EXPECT_EQ(0u, run.output.find(ToolPath() + "\n  loop\\\n    loop\\\n"))
+        << run.output.substr(0, 200);
 }
 
 } // namespace

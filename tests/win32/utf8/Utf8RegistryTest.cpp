@@ -47,11 +47,6 @@ protected:
     }
 };
 
-// Disabled below: DIRegKey enumerates into buffers sized from the longest
-// name and class lengths that DIRegKeyInfo reports, which the registry counts
-// in UTF-16 units; a name or class text that needs more bytes than that in
-// UTF-8 ends the enumeration with state 1 (the data does not fit).
-
 TEST_F(Utf8RegistryTest, CreatedKeyIsNamedByTheCharactersMeant) {
     DIRegKey key = Key();
     const DIRegKey made = key.Create("Grüß日", KEY_ALL_ACCESS, "", nullptr);
@@ -62,7 +57,7 @@ TEST_F(Utf8RegistryTest, CreatedKeyIsNamedByTheCharactersMeant) {
     EXPECT_EQ(0, opened.ErrorState());
 }
 
-TEST_F(Utf8RegistryTest, DISABLED_CreatedKeyEnumeratesBackByteForByte) {
+TEST_F(Utf8RegistryTest, CreatedKeyEnumeratesBackByteForByte) {
     DIRegKey key = Key();
     const DIRegKey made = key.Create("Grüß日", KEY_ALL_ACCESS, "", nullptr);
     ASSERT_EQ(0, made.ErrorState());
@@ -80,7 +75,7 @@ void PrintTo(const NameCase& c, std::ostream* out) {
 
 class Utf8SubkeyNameTest : public Utf8RegistryTest, public testing::WithParamInterface<NameCase> {};
 
-TEST_P(Utf8SubkeyNameTest, DISABLED_Enumerates) {
+TEST_P(Utf8SubkeyNameTest, Enumerates) {
     const NameCase& c = GetParam();
     MakeWideSubkey(c.name);
     DIRegKey key = Key();
@@ -132,7 +127,7 @@ TEST_P(Utf8ScriptTest, ValueWritesAndReadsBack) {
     EXPECT_EQ(1u, info.Values());
 }
 
-TEST_P(Utf8ScriptTest, DISABLED_ValueEnumerates) {
+TEST_P(Utf8ScriptTest, ValueEnumerates) {
     DIRegKey key = Key();
     ASSERT_EQ(1, key.Write(ValueName().c_str(), Value().c_str(), 0));
     RWCString name;
@@ -166,7 +161,7 @@ TEST_P(Utf8ScriptTest, SubkeyAndClassAreStoredAndReported) {
     EXPECT_EQ(1u, parent.Subkeys());
 }
 
-TEST_P(Utf8ScriptTest, DISABLED_SubkeyEnumeratesWithItsClass) {
+TEST_P(Utf8ScriptTest, SubkeyEnumeratesWithItsClass) {
     DIRegKey key = Key();
     const DIRegKey made =
         key.Create(Subkey().c_str(), KEY_ALL_ACCESS, ClassName().c_str(), nullptr);
