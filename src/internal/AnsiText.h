@@ -20,4 +20,12 @@ bool AnsiFromWide(const wchar_t* text, std::size_t units, RWCString& result);
 /// when it holds bytes that are no text of the code page.
 bool WideFromAnsi(const char* text, std::wstring& result);
 
+/// How near its buffer's end an ANSI result may stop and yet be whole. A
+/// call that converts into a buffer too small for the text may stop before
+/// a character that does not fit and report success; it then ends as far
+/// from the end as the code page's longest character: 2 bytes at least (the
+/// double-byte code pages), 4 under UTF-8. A result that ends nearer than
+/// this must be read again into a larger buffer.
+std::size_t AnsiCutMargin();
+
 } // namespace di::detail

@@ -44,6 +44,11 @@ bool AnsiFromWide(const wchar_t* text, std::size_t units, RWCString& result) {
     return true;
 }
 
+std::size_t AnsiCutMargin() {
+    CPINFO info;
+    return GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 2 ? info.MaxCharSize : 2;
+}
+
 bool WideFromAnsi(const char* text, std::wstring& result) {
     const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
     if (units <= 0)

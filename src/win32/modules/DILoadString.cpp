@@ -2,6 +2,7 @@
 
 #include "di/DIE.h"
 #include "di/DIStrStream.h"
+#include "internal/AnsiText.h"
 #include "internal/GrowToFit.h"
 
 #include <windows.h>
@@ -20,16 +21,6 @@ const std::size_t kFirstHeapBuffer = 4096 - 16;
 // larger one would name another string.
 const unsigned kLargestId = 0xFFFF;
 
-// How near its buffer's end a load may stop and yet be whole. A load cut
-// short stops before a character that does not fit, so it may end as far
-// from the end as the code page's longest character: 2 bytes at least (the
-// double-byte code pages), 4 under UTF-8.
-int CutMargin() {
-    CPINFO info;
-    return GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 2 ? static_cast<int>(info.MaxCharSize)
-                                                            : 2;
-}
-
 [[noreturn]] void ThrowNoString(unsigned int id, HINSTANCE instance) {
     DIStrStream text;
     text << "DILoadString: Unable to load the string resource, " << id
@@ -46,7 +37,7 @@ RWCString DILoadString(unsigned int id, HINSTANCE instance) {
     const int n = LoadStringA(instance, id, first, kFirstBuffer);
     if (n <= 0)
         ThrowNoString(id, instance);
-    const int margin = CutMargin();
+    const int margin = static_cast<int>(di::detail::AnsiCutMargin());
     if (n < kFirstBuffer - margin)
         return RWCString(first, static_cast<unsigned>(n));
 

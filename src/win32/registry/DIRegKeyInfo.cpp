@@ -1,5 +1,6 @@
 #include "di/DIRegKeyInfo.h"
 
+#include "internal/AnsiText.h"
 #include "internal/GrowToFit.h"
 #include "internal/RegStatus.h"
 
@@ -31,7 +32,11 @@ DIRegKeyInfo::DIRegKeyInfo(HKEY key)
     // Every figure comes with the class text, which grows to fit: a class
     // too long for the buffer gives ERROR_MORE_DATA (NT, Wine) or
     // ERROR_INSUFFICIENT_BUFFER, with its length in characters, which under
-    // a multi-byte code page may be fewer than its bytes.
+    // a multi-byte code page may be fewer than its bytes; or, converted
+    // into too small a buffer, it is cut before a character and reported as
+    // whole, so a text that ends within a character of the end is asked for
+    // again.
+    const std::size_t margin = di::detail::AnsiCutMargin();
     di::detail::GrowBuffer buffer;
     std::size_t length = 0;
     const long status = di::detail::GrowToFit(
@@ -42,8 +47,8 @@ DIRegKeyInfo::DIRegKeyInfo(HKEY key)
                 key, data, &classLength, nullptr, &subkeys_, &longestSubkeyNameLength_,
                 &longestSubkeyClassLength_, &values_, &longestValueNameLength_, &longestDataLength_,
                 &securityDescriptorLength_, &lastWriteTime_);
-            if (result == reg::kSuccess && classLength >= capacity)
-                return reg::kMoreData; // no room was left for the NUL
+            if (result == reg::kSuccess && classLength + margin >= capacity)
+                return reg::kMoreData; // no room was left for the NUL, or it may be cut
             size = reg::IsTooSmall(result) ? std::size_t(classLength) + 1 : classLength;
             return result;
         },
