@@ -10,9 +10,8 @@
 
 #include "di/DIErrorState.h"
 #include "di/DIExport.h"
+#include "di/DIWin32Types.h"
 #include "di/RWCString.h"
-
-#include <windows.h>
 
 class DI_API DIRegKeyInfo : public DIErrorState {
 public:
@@ -25,8 +24,9 @@ public:
     /// The key's class text, whole (its buffer grows to fit); empty when it
     /// has none.
     RWCString Class() const { return className_; }
-    /// When the key or one of its values last changed.
-    FILETIME LastWriteTime() const { return lastWriteTime_; }
+    /// When the key or one of its values last changed (FILETIME is complete
+    /// where <windows.h> is included).
+    FILETIME LastWriteTime() const;
     /// The longest value data, in bytes.
     unsigned long LongestDataLength() const { return longestDataLength_; }
     // The lengths below are the system's counts of characters: UTF-16 units,
@@ -55,7 +55,8 @@ private:
     static int s_bIsWindows95;
 
     RWCString className_;
-    FILETIME lastWriteTime_;
+    unsigned long lastWriteLow_; ///< the last write time's FILETIME parts
+    unsigned long lastWriteHigh_;
     unsigned long longestDataLength_;
     unsigned long longestSubkeyClassLength_;
     unsigned long longestSubkeyNameLength_;

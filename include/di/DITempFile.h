@@ -18,7 +18,7 @@
 #include "di/DIExport.h"
 #include "di/RWCString.h"
 
-#include <windows.h>
+#include "di/DIWin32Types.h"
 
 #include <istream>
 #include <memory>
@@ -32,17 +32,17 @@ public:
     };
     /// The attributes the attribute members read and change.
     enum attribute {
-        read_only = FILE_ATTRIBUTE_READONLY,
-        hidden = FILE_ATTRIBUTE_HIDDEN,
-        normal = FILE_ATTRIBUTE_NORMAL
+        read_only = 0x01, ///< FILE_ATTRIBUTE_READONLY
+        hidden = 0x02,    ///< FILE_ATTRIBUTE_HIDDEN
+        normal = 0x80     ///< FILE_ATTRIBUTE_NORMAL
     };
     /// Who else may open the file while the stream has it open: the Win32
     /// share mode bits, combined with |. sh_none admits nobody.
     enum protection {
         sh_none = 0,
-        sh_read = FILE_SHARE_READ,
-        sh_write = FILE_SHARE_WRITE,
-        sh_delete = FILE_SHARE_DELETE
+        sh_read = 0x1,  ///< FILE_SHARE_READ
+        sh_write = 0x2, ///< FILE_SHARE_WRITE
+        sh_delete = 0x4 ///< FILE_SHARE_DELETE
     };
 
     /// Makes a new empty file in directory (DITempFileName(directory, 1)),
@@ -60,8 +60,7 @@ public:
     /// the runtime kept, or the one its errno stands for, for example
     /// ERROR_TOO_MANY_OPEN_FILES). When opening fails the new file is
     /// deleted again.
-    explicit DITempFile(const RWCString& directory = DITempDirectory(),
-                        int attributes = FILE_ATTRIBUTE_NORMAL,
+    explicit DITempFile(const RWCString& directory = DITempDirectory(), int attributes = normal,
                         int mode = std::ios_base::in | std::ios_base::out, int protection = sh_read,
                         int actions = 0);
     DITempFile(const DITempFile&) = delete;

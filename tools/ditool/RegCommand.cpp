@@ -10,6 +10,8 @@
 #include "internal/GrowToFit.h"
 #include "internal/RegStatus.h"
 
+#include <windows.h>
+
 #include <cstdio>
 
 namespace ditool {

@@ -17,6 +17,16 @@
 #include <cstring>
 #include <utility>
 
+// The header spells the system's numbers out, so as not to include
+// <windows.h>; they must be the system's.
+static_assert(DITempFile::read_only == FILE_ATTRIBUTE_READONLY &&
+                  DITempFile::hidden == FILE_ATTRIBUTE_HIDDEN &&
+                  DITempFile::normal == FILE_ATTRIBUTE_NORMAL,
+              "attribute values");
+static_assert(DITempFile::sh_read == FILE_SHARE_READ && DITempFile::sh_write == FILE_SHARE_WRITE &&
+                  DITempFile::sh_delete == FILE_SHARE_DELETE,
+              "share mode values");
+
 namespace {
 
 using di::detail::OwnedCFile;

@@ -6,6 +6,8 @@
 #include "internal/GrowToFit.h"
 #include "internal/RegStatus.h"
 
+#include <windows.h>
+
 #include <new>
 #include <utility>
 

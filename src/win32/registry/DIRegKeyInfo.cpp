@@ -4,6 +4,8 @@
 #include "internal/GrowToFit.h"
 #include "internal/RegStatus.h"
 
+#include <windows.h>
+
 namespace reg = di::detail::reg;
 
 namespace {
@@ -19,7 +21,7 @@ const int kFailedState = 1;
 int DIRegKeyInfo::s_bIsWindows95 = 0;
 
 DIRegKeyInfo::DIRegKeyInfo(HKEY key)
-    : lastWriteTime_{0, 0}, longestDataLength_(0), longestSubkeyClassLength_(0),
+    : lastWriteLow_(0), lastWriteHigh_(0), longestDataLength_(0), longestSubkeyClassLength_(0),
       longestSubkeyNameLength_(0), longestValueNameLength_(0), securityDescriptorLength_(0),
       subkeys_(0), values_(0) {
     static const int isWindows95 = CheckForWindows95();
@@ -37,6 +39,7 @@ DIRegKeyInfo::DIRegKeyInfo(HKEY key)
     // whole, so a text that ends within a character of the end is asked for
     // again.
     const std::size_t margin = di::detail::AnsiCutMargin();
+    FILETIME written{0, 0};
     di::detail::GrowBuffer buffer;
     std::size_t length = 0;
     const long status = di::detail::GrowToFit(
@@ -46,7 +49,7 @@ DIRegKeyInfo::DIRegKeyInfo(HKEY key)
             const long result = RegQueryInfoKeyA(
                 key, data, &classLength, nullptr, &subkeys_, &longestSubkeyNameLength_,
                 &longestSubkeyClassLength_, &values_, &longestValueNameLength_, &longestDataLength_,
-                &securityDescriptorLength_, &lastWriteTime_);
+                &securityDescriptorLength_, &written);
             if (result == reg::kSuccess && classLength + margin >= capacity)
                 return reg::kMoreData; // no room was left for the NUL, or it may be cut
             size = reg::IsTooSmall(result) ? std::size_t(classLength) + 1 : classLength;
@@ -55,16 +58,21 @@ DIRegKeyInfo::DIRegKeyInfo(HKEY key)
         length);
 
     if (status != reg::kSuccess) {
-        lastWriteTime_ = FILETIME{0, 0};
         longestDataLength_ = longestSubkeyClassLength_ = longestSubkeyNameLength_ = 0;
         longestValueNameLength_ = securityDescriptorLength_ = subkeys_ = values_ = 0;
         SetErrorState(kFailedState, kFailedText);
         return;
     }
     className_ = RWCString(buffer.Data(), static_cast<unsigned>(length));
+    lastWriteLow_ = written.dwLowDateTime;
+    lastWriteHigh_ = written.dwHighDateTime;
     // The Windows 95 family counts the name's NUL as well.
     if (isWindows95 && longestSubkeyNameLength_ > 0)
         --longestSubkeyNameLength_;
+}
+
+FILETIME DIRegKeyInfo::LastWriteTime() const {
+    return FILETIME{lastWriteLow_, lastWriteHigh_};
 }
 
 int DIRegKeyInfo::CheckForWindows95() {
