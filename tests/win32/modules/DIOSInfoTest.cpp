@@ -3,6 +3,7 @@
 // "DIOSInfoInitialized" held by someone else.
 #include "di/DIOSInfo.h"
 #include "support/ChildProcess.h"
+#include "support/NamedEvents.h"
 #include "common/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -104,14 +105,14 @@ public:
           letGo_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), thread_([this, abandon] {
               const HANDLE guard = CreateMutexA(nullptr, TRUE, "DIOSInfoInitialized");
               if (GetLastError() == ERROR_ALREADY_EXISTS) // a parallel test's, briefly
-                  WaitForSingleObject(guard, INFINITE);
+                  WaitForSingleObject(guard, ditest::kGuard);
               SetEvent(held_);
-              WaitForSingleObject(letGo_, INFINITE);
+              WaitForSingleObject(letGo_, ditest::kGuard);
               if (!abandon)
                   ReleaseMutex(guard);
               CloseHandle(guard);
           }) {
-        WaitForSingleObject(held_, INFINITE);
+        WaitForSingleObject(held_, ditest::kGuard);
     }
     ~GuardHolder() {
         LetGo();
@@ -147,7 +148,7 @@ TEST_P(DIOSInfoGuardTest, CallerWaitsForTheHolderThenFillsItsOwnCache) {
             child = ditest::RunChild(ditest::ProgramBesideMe("di_os_info.exe"),
                                      "di_os_info " + readyName + " " + releasedName);
         });
-        WaitForSingleObject(ready, INFINITE); // the helper is about to call
+        WaitForSingleObject(ready, ditest::kGuard); // the helper is about to call
         SetEvent(released);
         holder.LetGo();
         run.join();

@@ -3,7 +3,9 @@
 // Editor.
 #include "di/DIRegKey.h"
 
+#include "internal/ScopeExit.h"
 #include "support/ChildProcess.h"
+#include "support/NamedEvents.h"
 #include "support/RegistryTest.h"
 #include "common/CaseName.h"
 
@@ -79,28 +81,37 @@ TEST_P(DIRegKeyGuardTest, FirstUseWaitsForAGuardHeldElsewhere) {
     ASSERT_NE(nullptr, letGo);
 
     ditest::ChildResult holder;
-    std::thread holding([&] {
-        holder = ditest::RunChild(ditest::ProgramBesideMe("di_sync_partner.exe"),
-                                  "di_sync_partner hold-guard DIRegKeyPredefinedKey5 " + readyName +
-                                      " " + letGoName + " " + GetParam());
-    });
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 30000));
-
     const DIRegKey* users = nullptr;
     const HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::thread first([&] {
-        users = &DIRegKey::Users();
-        SetEvent(returned);
-    });
-    // While the guard is held elsewhere the caller must not come back.
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(returned, 200));
-    SetEvent(letGo);
-    first.join();
-    holding.join();
+    bool held = false;
+    {
+        std::thread holding([&] {
+            holder = ditest::RunChild(ditest::ProgramBesideMe("di_sync_partner.exe"),
+                                      "di_sync_partner hold-guard DIRegKeyPredefinedKey5 " +
+                                          readyName + " " + letGoName + " " + GetParam());
+        });
+        // However the test goes on, the holder is let go and joined first.
+        auto joinHolder = di::detail::OnScopeExit([&] {
+            SetEvent(letGo);
+            holding.join();
+        });
+        held = WaitForSingleObject(ready, ditest::kGuard) == WAIT_OBJECT_0;
+        if (held) {
+            std::thread first([&] {
+                users = &DIRegKey::Users();
+                SetEvent(returned);
+            });
+            // While the guard is held elsewhere the caller must not come back.
+            EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(returned, 200));
+            SetEvent(letGo);
+            first.join();
+        }
+    }
     CloseHandle(returned);
     CloseHandle(ready);
     CloseHandle(letGo);
 
+    ASSERT_TRUE(held) << "the holder never took the guard";
     EXPECT_EQ(0u, holder.exitCode);
     ASSERT_NE(nullptr, users);
     EXPECT_EQ(HKEY_USERS, KeyAccess::KeyOf(*users));
@@ -121,7 +132,7 @@ TEST(DIRegKeyGuardAfterFirstUseTest, MadeRootIgnoresItsGuard) {
         again = &DIRegKey::CurrentUser();
         SetEvent(returned);
     });
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(returned, 30000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(returned, ditest::kGuard));
     ReleaseMutex(guard); // lets the thread go should it wait after all
     other.join();
     CloseHandle(guard);
@@ -146,7 +157,7 @@ TEST(DIRegKeyCLSIDTest, OpensForReadingOnly) {
 class ZEMLock {
 public:
     ZEMLock() : mutex_(CreateMutexA(nullptr, FALSE, "DITest.Registry.ZEM")) {
-        WaitForSingleObject(mutex_, INFINITE);
+        WaitForSingleObject(mutex_, ditest::kGuard);
     }
     ZEMLock(const ZEMLock&) = delete;
     ZEMLock& operator=(const ZEMLock&) = delete;
