@@ -1,0 +1,361 @@
+// Matching: skipping to where a match can begin, the searches by pattern
+// shape, and the simulations that give the leftmost-longest match.
+#include "core/regex/RegexProgram.h"
+
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The first position at or after p whose byte can begin a match (and, where
+// secondTbl applies, whose next byte can follow it), or n. A thread from a
+// position passed over would die within its first two bytes, so skipping it
+// changes no later state of a search.
+unsigned RWCRegexp::Program::skip(const unsigned char* t, unsigned p, unsigned n) const {
+    if (p >= n)
+        return n;
+    if (secondByte >= 0)
+        return skipToPair(t, p, n);
+    if (firstByte >= 0) {
+        for (;;) {
+            const void* q = std::memchr(t + p, firstByte, n - p);
+            if (!q)
+                return n;
+            p = static_cast<unsigned>(static_cast<const unsigned char*>(q) - t);
+            if (!pairs || (p + 1 < n && secondTbl[t[p + 1]]))
+                return p;
+            if (++p >= n)
+                return n;
+        }
+    }
+    while (p < n && !firstTbl[t[p]])
+        ++p;
+    return p;
+}
+
+// The first position at or after p holding firstByte then secondByte, or n.
+// Sixteen positions at a time: a word whose bytes are zero exactly where both
+// bytes are there, tested for a zero byte, so a text with many first bytes
+// alone ("$ ", "$x") costs no more than one without.
+unsigned RWCRegexp::Program::skipToPair(const unsigned char* t, unsigned p, unsigned n) const {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = ones * 0x80u;
+    const std::uint64_t first = ones * static_cast<unsigned char>(firstByte);
+    const std::uint64_t second = ones * static_cast<unsigned char>(secondByte);
+    const auto pairsIn = [&](unsigned at) {
+        std::uint64_t x, y;
+        std::memcpy(&x, t + at, 8);
+        std::memcpy(&y, t + at + 1, 8);
+        const std::uint64_t z = (x ^ first) | (y ^ second);
+        return (z - ones) & ~z & highs;
+    };
+#if defined(__SSE2__)
+    // Where the target has SSE2 (every x86-64), the same test in vector
+    // registers.
+    const __m128i firsts = _mm_set1_epi8(static_cast<char>(firstByte));
+    const __m128i seconds = _mm_set1_epi8(static_cast<char>(secondByte));
+    const auto pairsIn16 = [&](unsigned at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + 1));
+        return _mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(x, firsts), _mm_cmpeq_epi8(y, seconds)));
+    };
+    while (n - p >= 33 && !(pairsIn16(p) | pairsIn16(p + 16)))
+        p += 32;
+#endif
+    while (n - p >= 17 && !(pairsIn(p) | pairsIn(p + 8)))
+        p += 16;
+    for (; p + 1 < n; ++p)
+        if (t[p] == firstByte && t[p + 1] == secondByte)
+            return p;
+    return n;
+}
+
+// The end of the longest match starting at p, or RW_NPOS.
+unsigned RWCRegexp::Program::longest(const unsigned char* t, unsigned n, unsigned p) const {
+    unsigned last = RW_NPOS;
+    if (fwdDfa.ok()) {
+        const std::uint32_t* next = fwdDfa.next.data();
+        const std::uint32_t limit = fwdDfa.limit;
+        std::uint32_t s = fwdDfa.start;
+        if (fwdDfa.startAccepts)
+            last = p;
+        while (p < n) {
+            const std::uint32_t to = next[s + cls[t[p++]]];
+            if (to == s)
+                p = stay(next, s, t, p, n);
+            s = to;
+            if (s < limit) {
+                if (s == 0)
+                    break;
+                last = p;
+            }
+        }
+        return last;
+    }
+    std::uint64_t s = fwd.init;
+    if (s & fwd.match)
+        last = p;
+    while (p < n) {
+        s = fwd.next(s, t[p++]);
+        if (!s)
+            break;
+        if (s & fwd.match)
+            last = p;
+    }
+    return last;
+}
+
+// The smallest position at or after start from which a match reaches n, or
+// RW_NPOS: the reversed chain run backwards from the end.
+unsigned RWCRegexp::Program::leftmostToEnd(const unsigned char* t, unsigned n,
+                                           unsigned start) const {
+    unsigned best = RW_NPOS;
+    unsigned p = n;
+    if (revDfa.ok()) {
+        const std::uint32_t* next = revDfa.next.data();
+        const std::uint32_t limit = revDfa.limit;
+        std::uint32_t s = revDfa.start;
+        if (revDfa.startAccepts)
+            best = p;
+        while (p > start) {
+            const std::uint32_t to = next[s + cls[t[--p]]];
+            if (to == s) // the state loops: run back through bytes that keep it
+                while (p > start && next[s + cls[t[p - 1]]] == s)
+                    --p;
+            s = to;
+            if (s < limit) {
+                if (s == 0)
+                    break;
+                best = p;
+            }
+        }
+        return best;
+    }
+    std::uint64_t s = rev.init;
+    if (s & rev.match)
+        best = p;
+    while (p > start) {
+        s = rev.next(s, t[--p]);
+        if (!s)
+            break;
+        if (s & rev.match)
+            best = p;
+    }
+    return best;
+}
+
+// RW_NPOS when nothing matches at or after start. Otherwise a position no
+// later than the leftmost match start: the scan stops at the first match end
+// e and returns the last place before e where no thread was alive. A match
+// starting earlier would end at e or later, so its thread would have been
+// alive there.
+unsigned RWCRegexp::Program::matchRegion(const unsigned char* t, unsigned n, unsigned start) const {
+    const std::uint32_t* next = searchDfa.next.data();
+    const std::uint32_t limit = searchDfa.limit;
+    unsigned p = skip(t, start, n);
+    unsigned region = p;
+    std::uint32_t s = 0;
+    while (p < n) {
+        const std::uint32_t to = next[s + cls[t[p++]]];
+        if (to == s && s != 0)
+            p = stay(next, s, t, p, n);
+        s = to;
+        if (s < limit) {
+            if (s != 0)
+                return region;
+            p = skip(t, p, n);
+            region = p;
+        }
+    }
+    return RW_NPOS;
+}
+
+// Leftmost-longest search from p with a new thread at each position. The
+// threads of each start are kept as their own set, ordered by start; a state
+// reached from two starts stays with the earlier one, since its future is the
+// same and the earlier start wins. So there are at most 64 groups.
+unsigned RWCRegexp::Program::searchSmall(const unsigned char* t, unsigned n, unsigned p,
+                                         unsigned& len) const {
+    struct Group {
+        std::uint64_t set;
+        unsigned start;
+    };
+    Group group[64];
+    unsigned count = 0;
+    std::uint64_t live = 0;
+    unsigned bestStart = RW_NPOS;
+    unsigned bestEnd = 0;
+    bool searching = true;
+    for (;;) {
+        if (searching) {
+            if (count == 0)
+                p = skip(t, p, n);
+            const std::uint64_t fresh = fwd.init & ~live;
+            if (fresh) {
+                group[count++] = {fresh, p};
+                live |= fresh;
+            }
+        }
+        if (live & fwd.match) {
+            // The earliest start that has a match now beats every later one,
+            // and any match it finds further on is longer.
+            unsigned k = 0;
+            while (!(group[k].set & fwd.match))
+                ++k;
+            bestStart = group[k].start;
+            bestEnd = p;
+            count = k + 1;
+            searching = false;
+        }
+        if (p == n || count == 0)
+            break;
+        const unsigned char c = t[p++];
+        live = 0;
+        unsigned kept = 0;
+        for (unsigned k = 0; k < count; ++k) {
+            const std::uint64_t s = fwd.next(group[k].set, c) & ~live;
+            if (s) {
+                live |= s;
+                group[kept++] = {s, group[k].start};
+            }
+        }
+        count = kept;
+    }
+    if (bestStart == RW_NPOS)
+        return RW_NPOS;
+    len = bestEnd - bestStart;
+    return bestStart;
+}
+
+// The same search for chains too long for one word: a list of (state,
+// earliest start) kept in start order, so the first writer of a state in a
+// step is its earliest start. Time is steps x text length at worst.
+unsigned RWCRegexp::Program::findLarge(const unsigned char* t, unsigned n, unsigned start,
+                                       unsigned& len) const {
+    struct Thread {
+        unsigned state;
+        unsigned start;
+    };
+    const unsigned m = static_cast<unsigned>(steps.size());
+    std::vector<Thread> cur, nxt;
+    cur.reserve(m + 1);
+    nxt.reserve(m + 1);
+    std::vector<std::uint64_t> seen(m + 1, 0);
+    std::uint64_t gen = 1;
+
+    // Adds state and those reached from it by skipping optional steps.
+    auto add = [&](std::vector<Thread>& list, unsigned state, unsigned from) {
+        for (;;) {
+            if (seen[state] == gen)
+                return;
+            seen[state] = gen;
+            list.push_back({state, from});
+            if (state == m || steps[state].rep == Rep::One)
+                return;
+            ++state;
+        }
+    };
+
+    unsigned bestStart = RW_NPOS;
+    unsigned bestEnd = 0;
+    bool searching = true;
+    unsigned p = start;
+    for (;;) {
+        if (searching) {
+            if (anchorBegin)
+                searching = false; // one thread, from 0
+            else if (cur.empty())
+                p = skip(t, p, n);
+            add(cur, 0, p);
+        }
+        for (std::size_t k = 0; k < cur.size(); ++k) {
+            if (cur[k].state == m && (!anchorEnd || p == n)) {
+                bestStart = cur[k].start;
+                bestEnd = p;
+                std::size_t keep = k + 1;
+                while (keep < cur.size() && cur[keep].start == bestStart)
+                    ++keep;
+                cur.resize(keep);
+                searching = false;
+                break;
+            }
+        }
+        if (p == n || cur.empty())
+            break;
+        const unsigned char c = t[p++];
+        ++gen;
+        nxt.clear();
+        for (const Thread& th : cur) {
+            if (th.state == m)
+                continue;
+            const Step& st = steps[th.state];
+            if (sets[st.set].has(c))
+                add(nxt, st.rep == Rep::Star ? th.state : th.state + 1, th.start);
+        }
+        cur.swap(nxt);
+    }
+    if (bestStart == RW_NPOS)
+        return RW_NPOS;
+    len = bestEnd - bestStart;
+    return bestStart;
+}
+
+// The first occurrence of plain at or after start: its only match there
+// is the whole of it, so no automaton need run. skip has checked its first
+// byte, and its second too where pairs is set.
+unsigned RWCRegexp::Program::findPlain(const unsigned char* t, unsigned n, unsigned start,
+                                       unsigned& len) const {
+    const unsigned m = static_cast<unsigned>(plain.size());
+    const unsigned known = pairs ? 2 : 1;
+    for (unsigned p = start; (p = skip(t, p, n)) < n && n - p >= m; ++p) {
+        if (m == known || std::memcmp(t + p + known, plain.data() + known, m - known) == 0) {
+            len = m;
+            return p;
+        }
+    }
+    return RW_NPOS;
+}
+
+unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned start,
+                                  unsigned& len) const {
+    if (anchorBegin && start != 0)
+        return RW_NPOS;
+    if (!small)
+        return plain.empty() ? findLarge(t, n, start, len) : findPlain(t, n, start, len);
+    if (anchorBegin) {
+        const unsigned end = longest(t, n, 0);
+        if (end == RW_NPOS || (anchorEnd && end != n))
+            return RW_NPOS;
+        len = end;
+        return 0;
+    }
+    if (anchorEnd) {
+        const unsigned s = leftmostToEnd(t, n, start);
+        if (s == RW_NPOS)
+            return RW_NPOS;
+        len = n - s;
+        return s;
+    }
+    if (!plain.empty())
+        return findPlain(t, n, start, len);
+    if (emptyMatch) {
+        len = longest(t, n, start) - start;
+        return start;
+    }
+    unsigned from = start;
+    if (searchDfa.ok()) {
+        from = matchRegion(t, n, start);
+        if (from == RW_NPOS)
+            return RW_NPOS;
+        // The region begins where a match can; usually one does, and then it
+        // is the leftmost. Otherwise the leftmost starts later.
+        const unsigned end = longest(t, n, from);
+        if (end != RW_NPOS) {
+            len = end - from;
+            return from;
+        }
+        ++from;
+    }
+    return searchSmall(t, n, from, len);
+}
