@@ -3,73 +3,6 @@
 #include "core/regex/RegexProgram.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-// The first position at or after p whose byte can begin a match (and, where
-// secondTbl applies, whose next byte can follow it), or n. A thread from a
-// position passed over would die within its first two bytes, so skipping it
-// changes no later state of a search.
-unsigned RWCRegexp::Program::skip(const unsigned char* t, unsigned p, unsigned n) const {
-    if (p >= n)
-        return n;
-    if (secondByte >= 0)
-        return skipToPair(t, p, n);
-    if (firstByte >= 0) {
-        for (;;) {
-            const void* q = std::memchr(t + p, firstByte, n - p);
-            if (!q)
-                return n;
-            p = static_cast<unsigned>(static_cast<const unsigned char*>(q) - t);
-            if (!pairs || (p + 1 < n && secondTbl[t[p + 1]]))
-                return p;
-            if (++p >= n)
-                return n;
-        }
-    }
-    while (p < n && !firstTbl[t[p]])
-        ++p;
-    return p;
-}
-
-// The first position at or after p holding firstByte then secondByte, or n.
-// Sixteen positions at a time: a word whose bytes are zero exactly where both
-// bytes are there, tested for a zero byte, so a text with many first bytes
-// alone ("$ ", "$x") costs no more than one without.
-unsigned RWCRegexp::Program::skipToPair(const unsigned char* t, unsigned p, unsigned n) const {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = ones * 0x80u;
-    const std::uint64_t first = ones * static_cast<unsigned char>(firstByte);
-    const std::uint64_t second = ones * static_cast<unsigned char>(secondByte);
-    const auto pairsIn = [&](unsigned at) {
-        std::uint64_t x, y;
-        std::memcpy(&x, t + at, 8);
-        std::memcpy(&y, t + at + 1, 8);
-        const std::uint64_t z = (x ^ first) | (y ^ second);
-        return (z - ones) & ~z & highs;
-    };
-#if defined(__SSE2__)
-    // Where the target has SSE2 (every x86-64), the same test in vector
-    // registers.
-    const __m128i firsts = _mm_set1_epi8(static_cast<char>(firstByte));
-    const __m128i seconds = _mm_set1_epi8(static_cast<char>(secondByte));
-    const auto pairsIn16 = [&](unsigned at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + 1));
-        return _mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(x, firsts), _mm_cmpeq_epi8(y, seconds)));
-    };
-    while (n - p >= 33 && !(pairsIn16(p) | pairsIn16(p + 16)))
-        p += 32;
-#endif
-    while (n - p >= 17 && !(pairsIn(p) | pairsIn(p + 8)))
-        p += 16;
-    for (; p + 1 < n; ++p)
-        if (t[p] == firstByte && t[p + 1] == secondByte)
-            return p;
-    return n;
-}
 
 // The end of the longest match starting at p, or RW_NPOS.
 unsigned RWCRegexp::Program::longest(const unsigned char* t, unsigned n, unsigned p) const {
@@ -156,6 +89,20 @@ unsigned RWCRegexp::Program::matchRegion(const unsigned char* t, unsigned n, uns
     unsigned p = skip(t, start, n);
     unsigned region = p;
     std::uint32_t s = 0;
+    if (!firstSparse && firstByte < 0) {
+        // Bytes that begin a match are common: skipping costs more than it
+        // saves, so the automaton runs on through them with one well
+        // predicted branch a byte (accepting rows are 1 .. limit - 1), the
+        // region kept without a branch.
+        while (p < n) {
+            s = next[s + cls[t[p++]]];
+            const unsigned dead = 0u - static_cast<unsigned>(s == 0); // all ones when dead
+            region = (region & ~dead) | (p & dead);
+            if (s - 1 < limit - 1)
+                return region;
+        }
+        return RW_NPOS;
+    }
     while (p < n) {
         const std::uint32_t to = next[s + cls[t[p++]]];
         if (to == s && s != 0)
@@ -299,22 +246,6 @@ unsigned RWCRegexp::Program::findLarge(const unsigned char* t, unsigned n, unsig
         return RW_NPOS;
     len = bestEnd - bestStart;
     return bestStart;
-}
-
-// The first occurrence of plain at or after start: its only match there
-// is the whole of it, so no automaton need run. skip has checked its first
-// byte, and its second too where pairs is set.
-unsigned RWCRegexp::Program::findPlain(const unsigned char* t, unsigned n, unsigned start,
-                                       unsigned& len) const {
-    const unsigned m = static_cast<unsigned>(plain.size());
-    const unsigned known = pairs ? 2 : 1;
-    for (unsigned p = start; (p = skip(t, p, n)) < n && n - p >= m; ++p) {
-        if (m == known || std::memcmp(t + p + known, plain.data() + known, m - known) == 0) {
-            len = m;
-            return p;
-        }
-    }
-    return RW_NPOS;
 }
 
 unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned start,

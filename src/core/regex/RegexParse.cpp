@@ -178,6 +178,10 @@ void RWCRegexp::Program::compile() {
     }
     if (count != 1)
         firstByte = -1;
+    firstSparse = !emptyMatch && !first.has(' ');
+    for (unsigned c = 'a'; c <= 'z'; ++c)
+        firstSparse = firstSparse && !first.has(c);
+    firstRanges.of(first);
 
     // A chain of single bytes, neither anchored, is searched as plain text.
     if (!anchorBegin && !anchorEnd) {
@@ -188,6 +192,19 @@ void RWCRegexp::Program::compile() {
             }
             plain.push_back(static_cast<char>(sets[st.set].lowest()));
         }
+        const auto commonness = [this](unsigned i) {
+            return Commonness(static_cast<unsigned char>(plain[i]));
+        };
+        unsigned a = 0;
+        for (unsigned i = 1; i < plain.size(); ++i)
+            if (commonness(i) < commonness(a))
+                a = i;
+        unsigned b = a == 0 ? 1 : 0;
+        for (unsigned i = 0; i < plain.size(); ++i)
+            if (i != a && commonness(i) < commonness(b))
+                b = i;
+        rareAt[0] = a < b ? a : b;
+        rareAt[1] = a < b ? b : a;
     }
 
     if (steps.size() <= kMaxSmallSteps)

@@ -132,6 +132,60 @@ struct Dfa {
     bool ok() const { return !next.empty(); }
 };
 
+// A byte set as at most four ranges lo..hi, so a scan can test sixteen bytes
+// at once; count is 0 when the set needs more.
+struct Ranges {
+    unsigned char lo[4] = {}, hi[4] = {};
+    unsigned count = 0;
+
+    void of(const ByteSet& set) {
+        count = 0;
+        for (unsigned c = 0; c < 256;) {
+            if (!set.has(c)) {
+                ++c;
+                continue;
+            }
+            unsigned e = c;
+            while (e < 255 && set.has(e + 1))
+                ++e;
+            if (count == 4) {
+                count = 0;
+                return;
+            }
+            lo[count] = static_cast<unsigned char>(c);
+            hi[count++] = static_cast<unsigned char>(e);
+            c = e + 1;
+        }
+    }
+};
+
+// How common a byte is in text (higher: more common), from the letter
+// frequencies of English prose: the scans look for the rarest bytes of what
+// they need, so a false start is unlikely.
+inline unsigned Commonness(unsigned char c) {
+    static const char kLetters[] = "zqxjkvbpygfwmucldrhsnioate"; // rarest first
+    if (c == ' ')
+        return 255;
+    if (c >= 'a' && c <= 'z') {
+        unsigned k = 0;
+        while (kLetters[k] != static_cast<char>(c))
+            ++k;
+        return 100 + 5 * k;
+    }
+    if (c >= 'A' && c <= 'Z')
+        return 60;
+    if (c == '.' || c == ',' || c == '\n')
+        return 80;
+    if (c >= '0' && c <= '9')
+        return 40;
+    return 20;
+}
+
+// Rare enough that memchr, which stops at each one, beats a scan for two.
+inline bool Rare(unsigned char c) {
+    return Commonness(c) < 120;
+}
+
 } // namespace di::detail::regex
 
 struct RWCRegexp::Program {
@@ -140,6 +194,7 @@ struct RWCRegexp::Program {
     using Rep = di::detail::regex::Rep;
     using Chain64 = di::detail::regex::Chain64;
     using Dfa = di::detail::regex::Dfa;
+    using Ranges = di::detail::regex::Ranges;
 
     RWCString pattern;
     statVal status = OK;
@@ -153,6 +208,11 @@ struct RWCRegexp::Program {
     // that byte when there is exactly one, for memchr.
     bool firstTbl[256] = {};
     int firstByte = -1;
+    // Whether those bytes are rare in text (no lower-case letter, no blank),
+    // so that skipping to them beats running an automaton byte by byte; and
+    // the same set as ranges for the skip.
+    bool firstSparse = false;
+    Ranges firstRanges;
     // With that one byte, the bytes that can come second in a match; used
     // when the first byte alone is no match (pairs is then set).
     bool secondTbl[256] = {};
@@ -169,6 +229,9 @@ struct RWCRegexp::Program {
     // The bytes a match must be when the pattern is nothing else (no
     // repetition, no class of more than one byte, no anchor); else empty.
     std::string plain;
+    // Two places of plain (rareAt[0] < rareAt[1]) holding its rarest bytes,
+    // which a scan looks for together before comparing the rest.
+    unsigned rareAt[2] = {0, 0};
 
     explicit Program(RWCString text) : pattern(std::move(text)) { compile(); }
 
@@ -179,6 +242,7 @@ struct RWCRegexp::Program {
 private:
     unsigned skip(const unsigned char* t, unsigned p, unsigned n) const;
     unsigned skipToPair(const unsigned char* t, unsigned p, unsigned n) const;
+    unsigned skipToFirst(const unsigned char* t, unsigned p, unsigned n) const;
     unsigned findPlain(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
     // Past the bytes from p on that keep a tabulated run in state s. Runs
     // of one state are common ([^:/]* over a host name) and this loop has
