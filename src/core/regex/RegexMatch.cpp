@@ -5,7 +5,8 @@
 #include <cstring>
 
 // The end of the longest match starting at p, or RW_NPOS.
-unsigned RWCRegexp::Program::longest(const unsigned char* t, unsigned n, unsigned p) const {
+unsigned RWCRegexp::Program::longest(const unsigned char* t, unsigned n, unsigned p,
+                                     unsigned* stop) const {
     unsigned last = RW_NPOS;
     if (fwdDfa.ok()) {
         const std::uint32_t* next = fwdDfa.next.data();
@@ -24,6 +25,8 @@ unsigned RWCRegexp::Program::longest(const unsigned char* t, unsigned n, unsigne
                 last = p;
             }
         }
+        if (stop)
+            *stop = p;
         return last;
     }
     std::uint64_t s = fwd.init;
@@ -36,6 +39,8 @@ unsigned RWCRegexp::Program::longest(const unsigned char* t, unsigned n, unsigne
         if (s & fwd.match)
             last = p;
     }
+    if (stop)
+        *stop = p;
     return last;
 }
 
@@ -273,6 +278,30 @@ unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned s
     if (emptyMatch) {
         len = longest(t, n, start) - start;
         return start;
+    }
+    if (firstSparse || firstByte >= 0) {
+        // Places where a match can begin are rare: try each in turn. A try
+        // that fails costs the bytes it read; once those outgrow twice the
+        // bytes passed over (and a little), the searching automaton takes
+        // the rest, so the time stays linear.
+        std::size_t spent = 0;
+        for (unsigned p = start;;) {
+            p = skip(t, p, n);
+            if (p >= n)
+                return RW_NPOS; // a match that is never empty needs a byte
+            unsigned stop = p;
+            const unsigned end = longest(t, n, p, &stop);
+            if (end != RW_NPOS) {
+                len = end - p;
+                return p;
+            }
+            spent += stop - p + 1;
+            ++p;
+            if (spent > 2 * static_cast<std::size_t>(p - start) + 256) {
+                start = p;
+                break;
+            }
+        }
     }
     unsigned from = start;
     if (searchDfa.ok()) {

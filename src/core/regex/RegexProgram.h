@@ -253,7 +253,10 @@ private:
             ++p;
         return p;
     }
-    unsigned longest(const unsigned char* t, unsigned n, unsigned p) const;
+    // The end of the longest match from p, or RW_NPOS; *stop, when given,
+    // is where the run ended (the text read).
+    unsigned longest(const unsigned char* t, unsigned n, unsigned p,
+                     unsigned* stop = nullptr) const;
     unsigned leftmostToEnd(const unsigned char* t, unsigned n, unsigned start) const;
     unsigned matchRegion(const unsigned char* t, unsigned n, unsigned start) const;
     unsigned searchSmall(const unsigned char* t, unsigned n, unsigned p, unsigned& len) const;
