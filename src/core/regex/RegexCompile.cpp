@@ -106,5 +106,34 @@ void RWCRegexp::Program::prepareSmall() {
         // Keyed by the set before this position's new thread joins.
         buildDfa(searchDfa, 0, f.match, rep, classes,
                  [&f](std::uint64_t s, unsigned char c) { return f.next(s | f.init, c); });
+        buildPairs();
     }
+}
+
+// The searching automaton two bytes a step, for texts where match starts are
+// common and it runs byte after byte: half the dependent loads.
+void RWCRegexp::Program::buildPairs() {
+    if (!searchDfa.ok())
+        return;
+    const std::size_t rows = searchDfa.next.size() / classes;
+    const std::size_t cc = static_cast<std::size_t>(classes) * classes;
+    if (rows * cc > kMaxPairCells)
+        return;
+    const std::uint32_t* next = searchDfa.next.data();
+    const std::uint32_t limit = searchDfa.limit;
+    pairNext.assign(rows * cc, 0);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (unsigned a = 0; a < classes; ++a) {
+            const std::uint32_t mid = next[r * classes + a];
+            for (unsigned b = 0; b < classes; ++b) {
+                const std::uint32_t to = next[mid + b];
+                // A match ending between the two bytes: 1, which the search
+                // takes for an accepting row and leaves to its single steps.
+                pairNext[r * cc + a * classes + b] =
+                    mid != 0 && mid < limit ? 1 : static_cast<std::uint32_t>(to / classes * cc);
+            }
+        }
+    pairLimit = static_cast<std::uint32_t>(limit / classes * cc);
+    for (unsigned c = 0; c < 256; ++c)
+        clsHigh[c] = static_cast<std::uint32_t>(cls[c]) * classes;
 }

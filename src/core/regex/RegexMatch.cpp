@@ -94,20 +94,8 @@ unsigned RWCRegexp::Program::matchRegion(const unsigned char* t, unsigned n, uns
     unsigned p = skip(t, start, n);
     unsigned region = p;
     std::uint32_t s = 0;
-    if (!firstSparse && firstByte < 0) {
-        // Bytes that begin a match are common: skipping costs more than it
-        // saves, so the automaton runs on through them with one well
-        // predicted branch a byte (accepting rows are 1 .. limit - 1), the
-        // region kept without a branch.
-        while (p < n) {
-            s = next[s + cls[t[p++]]];
-            const unsigned dead = 0u - static_cast<unsigned>(s == 0); // all ones when dead
-            region = (region & ~dead) | (p & dead);
-            if (s - 1 < limit - 1)
-                return region;
-        }
-        return RW_NPOS;
-    }
+    if (!firstSparse && firstByte < 0)
+        return denseRegion(t, n, p);
     while (p < n) {
         const std::uint32_t to = next[s + cls[t[p++]]];
         if (to == s && s != 0)
@@ -119,6 +107,42 @@ unsigned RWCRegexp::Program::matchRegion(const unsigned char* t, unsigned n, uns
             p = skip(t, p, n);
             region = p;
         }
+    }
+    return RW_NPOS;
+}
+
+// matchRegion where bytes that begin a match are common: skipping costs more
+// than it saves, so the automaton runs on through them with one well
+// predicted branch a step (accepting rows are 1 .. limit - 1) and the region
+// kept without a branch. Where the pair table exists it goes two bytes a step
+// first, noting only the dead states between pairs; from the last of those
+// (no thread alive there either) single steps then find the exact region and
+// the first match end.
+unsigned RWCRegexp::Program::denseRegion(const unsigned char* t, unsigned n, unsigned p) const {
+    unsigned region = p;
+    if (!pairNext.empty()) {
+        const std::uint32_t* next2 = pairNext.data();
+        const std::uint32_t limit2 = pairLimit;
+        std::uint32_t s = 0;
+        while (n - p >= 2) {
+            s = next2[s + clsHigh[t[p]] + cls[t[p + 1]]];
+            if (s - 1 < limit2 - 1)
+                break; // a match ends in this pair
+            p += 2;
+            const unsigned dead = 0u - static_cast<unsigned>(s == 0);
+            region = (region & ~dead) | (p & dead);
+        }
+        p = region;
+    }
+    const std::uint32_t* next = searchDfa.next.data();
+    const std::uint32_t limit = searchDfa.limit;
+    std::uint32_t s = 0;
+    while (p < n) {
+        s = next[s + cls[t[p++]]];
+        const unsigned dead = 0u - static_cast<unsigned>(s == 0); // all ones when dead
+        region = (region & ~dead) | (p & dead);
+        if (s - 1 < limit - 1)
+            return region;
     }
     return RW_NPOS;
 }

@@ -37,6 +37,9 @@
 namespace di::detail::regex {
 // The compiled program (steps and their byte sets) may not exceed this.
 constexpr std::size_t kMaxProgramBytes = 64 * 1024;
+// The searching automaton read two bytes a step has at most this many cells
+// (states x classes squared).
+constexpr std::size_t kMaxPairCells = 4096;
 // Chains this long or shorter use the 64-bit engine (states 0..63).
 constexpr std::size_t kMaxSmallSteps = 63;
 // A tabulated automaton has at most this many cells (states x byte classes).
@@ -225,6 +228,13 @@ struct RWCRegexp::Program {
     unsigned char cls[256] = {}; // byte -> class of bytes no step tells apart
     unsigned classes = 0;
     Dfa fwdDfa, revDfa, searchDfa;
+    // searchDfa two bytes a step, same rows: pairNext[row * classes^2 +
+    // cls[a] * classes + cls[b]] is the successor's offset in this table (1
+    // where a match ends after a); empty when too big. clsHigh[c] is
+    // cls[c] * classes.
+    std::vector<std::uint32_t> pairNext;
+    std::uint32_t pairLimit = 0;
+    std::uint32_t clsHigh[256] = {};
 
     // The bytes a match must be when the pattern is nothing else (no
     // repetition, no class of more than one byte, no anchor); else empty.
@@ -237,6 +247,7 @@ struct RWCRegexp::Program {
 
     void compile();
     void prepareSmall();
+    void buildPairs();
     unsigned find(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
 
 private:
@@ -259,6 +270,7 @@ private:
                      unsigned* stop = nullptr) const;
     unsigned leftmostToEnd(const unsigned char* t, unsigned n, unsigned start) const;
     unsigned matchRegion(const unsigned char* t, unsigned n, unsigned start) const;
+    unsigned denseRegion(const unsigned char* t, unsigned n, unsigned p) const;
     unsigned searchSmall(const unsigned char* t, unsigned n, unsigned p, unsigned& len) const;
     unsigned findLarge(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
 };
