@@ -87,6 +87,7 @@ void RWCRegexp::Program::prepareSmall() {
             ++k;
         if (k == classes) {
             seen[classes] = fwd.byte[c];
+            clsByte[classes] = static_cast<unsigned char>(c);
             rep[classes++] = static_cast<unsigned char>(c);
         }
         cls[c] = static_cast<unsigned char>(k);

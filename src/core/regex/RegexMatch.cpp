@@ -2,6 +2,8 @@
 // shape, and the simulations that give the leftmost-longest match.
 #include "core/regex/RegexProgram.h"
 
+using namespace di::detail::regex;
+
 #include <cstring>
 
 // The end of the longest match starting at p, or RW_NPOS.
@@ -340,6 +342,22 @@ unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned s
             return from;
         }
         ++from;
+    } else if (n - start >= kMinLazyText) {
+        switch (lazyRegion(t, n, start, from)) {
+        case Lazy::None:
+            return RW_NPOS;
+        case Lazy::Found: {
+            const unsigned end = longest(t, n, from);
+            if (end != RW_NPOS) {
+                len = end - from;
+                return from;
+            }
+            ++from;
+            break;
+        }
+        case Lazy::GaveUp:
+            break;
+        }
     }
     return searchSmall(t, n, from, len);
 }

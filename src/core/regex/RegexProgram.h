@@ -40,6 +40,15 @@ constexpr std::size_t kMaxProgramBytes = 64 * 1024;
 // The searching automaton read two bytes a step has at most this many cells
 // (states x classes squared).
 constexpr std::size_t kMaxPairCells = 4096;
+// The searching automaton built while a search runs, for chains whose
+// automaton is too big to tabulate beforehand, holds at most this many cells
+// (128 KiB of transitions, with one 64-bit set and one map entry a state);
+// when it fills it is emptied and the search goes on from its current state;
+// when it fills again after fewer than 10 bytes read per state it holds, the
+// search goes on in the state-set simulation instead. It is only used on texts of
+// kMinLazyText bytes or more, where building it pays.
+constexpr std::size_t kMaxLazyCells = std::size_t(1) << 15;
+constexpr std::size_t kMinLazyText = 1024;
 // Chains this long or shorter use the 64-bit engine (states 0..63).
 constexpr std::size_t kMaxSmallSteps = 63;
 // A tabulated automaton has at most this many cells (states x byte classes).
@@ -225,7 +234,8 @@ struct RWCRegexp::Program {
     // The 64-bit engine, for chains of at most kMaxSmallSteps steps.
     bool small = false;
     Chain64 fwd, rev;
-    unsigned char cls[256] = {}; // byte -> class of bytes no step tells apart
+    unsigned char cls[256] = {};     // byte -> class of bytes no step tells apart
+    unsigned char clsByte[256] = {}; // class -> a byte of it
     unsigned classes = 0;
     Dfa fwdDfa, revDfa, searchDfa;
     // searchDfa two bytes a step, same rows: pairNext[row * classes^2 +
@@ -271,6 +281,8 @@ private:
     unsigned leftmostToEnd(const unsigned char* t, unsigned n, unsigned start) const;
     unsigned matchRegion(const unsigned char* t, unsigned n, unsigned start) const;
     unsigned denseRegion(const unsigned char* t, unsigned n, unsigned p) const;
+    enum class Lazy { None, Found, GaveUp };
+    Lazy lazyRegion(const unsigned char* t, unsigned n, unsigned start, unsigned& from) const;
     unsigned searchSmall(const unsigned char* t, unsigned n, unsigned p, unsigned& len) const;
     unsigned findLarge(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
 };
