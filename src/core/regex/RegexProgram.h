@@ -1,30 +1,48 @@
 // The compiled form of an RWCRegexp and the stages that build and run it:
 // RegexParse.cpp reads the pattern into a chain of steps, RegexCompile.cpp
-// tabulates automata for it, RegexMatch.cpp searches a text with them.
+// tabulates automata for it, RegexScan.cpp skips to where a match can
+// begin, RegexMatch.cpp searches a text, RegexLazy.cpp holds the automaton
+// built during a search, and RWCRegexp.cpp is the public class.
 //
-// RWCRegexp: a pattern compiles to a chain of steps, each matching one byte
-// of a set once, any number of times or at most once. Without groups or
-// alternation, the threads a backtracking matcher has going from one start
-// are always ordered by how far along the chain they are, so the thread that
-// reaches the end last -- the longest match -- is the one it reports. The
-// match is therefore the leftmost start with the longest end from there, and
-// that is what state-set simulation computes, in linear time.
+// A pattern compiles to a chain of steps, each matching one byte of a set
+// once, any number of times or at most once. Without groups or alternation,
+// the threads a backtracking matcher has going from one start are always
+// ordered by how far along the chain they are, so the thread that reaches
+// the end last -- the longest match -- is the one it reports. The match is
+// therefore the leftmost start with the longest end from there, and that is
+// what state-set simulation computes, in linear time.
 //
 // Chains of up to 63 steps keep their state set in one 64-bit word and step
 // it with a few bit operations; where the reachable sets are few they are
-// also tabulated at compile time into small DFAs (one load per byte), else
-// the word is stepped directly. The engines, by pattern shape:
+// also tabulated at compile time into DFAs over classes of bytes that no step
+// tells apart (one load per byte), else the word is stepped directly. The
+// engines, by pattern shape:
 //   ^...      one run from 0 for the longest match;
 //   ...$      one run backwards from the end for the leftmost start;
 //   empty-    the match is at start: one run from there for its end;
 //   matching
-//   plain     a chain of single bytes: a scan for its first byte (or first
-//             two) and a compare;
+//   plain     a chain of single bytes: a scan for its two rarest bytes at
+//             their offsets (memchr when one is rare indeed), and a compare;
+//   rare      the bytes that can begin a match are rare: a skip to each such
+//   start     place (memchr, a pair scan, sixteen bytes against a few ranges)
+//             and a run from there, until the runs cost more than the bytes
+//             skipped, when the general search takes the rest;
 //   other     a searching DFA finds whether anything matches and a place r
-//             where no earlier start is still alive; a match from r is the
-//             answer, else a simulation that keeps each start's states
-//             apart picks the leftmost start after r and its end.
-// Longer chains use a sparse simulation that keeps each state's earliest
+//             where no earlier start is still alive (two bytes a step where
+//             starts are common); a match from r is the answer, else a
+//             simulation that keeps each start's states apart picks the
+//             leftmost start after r and its end.
+// Where the searching DFA is too big to tabulate, texts of 1 KiB or more get
+// one built during the search with a bounded cache (RegexLazy.cpp), shorter
+// ones the simulation. Longer chains use a sparse simulation that keeps each
+// state's earliest start. Compiled data never changes after construction, so
+// concurrent index() calls on one object are safe.
+//
+// Memory: the program is at most 64 KiB; each tabulated DFA at most 4096
+// cells (16 KiB), the two-byte one as much; the DFA built during a search at
+// most 32 Ki cells (128 KiB of transitions plus a set and a map entry per
+// state, under 1 MiB in all), emptied when full and given up for the
+// simulation when it refills too soon.
 #pragma once
 
 #include "di/RWCRegexp.h"
