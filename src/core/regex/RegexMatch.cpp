@@ -96,7 +96,7 @@ unsigned RWCRegexp::Program::matchRegion(const unsigned char* t, unsigned n, uns
     unsigned p = skip(t, start, n);
     unsigned region = p;
     std::uint32_t s = 0;
-    if (!firstSparse && firstByte < 0)
+    if (!firstSparse && firstByte < 0 && !fixedPair)
         return denseRegion(t, n, p);
     while (p < n) {
         const std::uint32_t to = next[s + cls[t[p++]]];
@@ -305,7 +305,7 @@ unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned s
         len = longest(t, n, start) - start;
         return start;
     }
-    if (firstSparse || firstByte >= 0) {
+    if (firstSparse || firstByte >= 0 || fixedPair) {
         // Places where a match can begin are rare: try each in turn. A try
         // that fails costs the bytes it read; once those outgrow twice the
         // bytes passed over (and a little), the searching automaton takes

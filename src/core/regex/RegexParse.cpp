@@ -2,6 +2,9 @@
 // facts the searches use (anchors, first bytes, a plain literal).
 #include "core/regex/RegexProgram.h"
 
+#include <algorithm>
+#include <utility>
+
 using namespace di::detail::regex;
 
 void RWCRegexp::Program::compile() {
@@ -182,6 +185,32 @@ void RWCRegexp::Program::compile() {
     for (unsigned c = 'a'; c <= 'z'; ++c)
         firstSparse = firstSparse && !first.has(c);
     firstRanges.of(first);
+
+    // Single bytes among the steps that begin the chain and match once.
+    if (!emptyMatch) {
+        std::vector<std::pair<unsigned, unsigned char>> fixed; // offset, byte
+        unsigned offset = 0;
+        for (const Step& st : steps) {
+            if (st.rep != Rep::One)
+                break;
+            if (sets[st.set].count() == 1)
+                fixed.emplace_back(offset, static_cast<unsigned char>(sets[st.set].lowest()));
+            ++offset;
+        }
+        if (fixed.size() >= 2) {
+            const auto rarer = [](const std::pair<unsigned, unsigned char>& x,
+                                  const std::pair<unsigned, unsigned char>& y) {
+                return Commonness(x.second) < Commonness(y.second);
+            };
+            std::stable_sort(fixed.begin(), fixed.end(), rarer);
+            const unsigned a = fixed[0].first < fixed[1].first ? 0 : 1;
+            fixedPair = true;
+            fixedAt[0] = fixed[a].first;
+            fixedByte[0] = fixed[a].second;
+            fixedAt[1] = fixed[1 - a].first;
+            fixedByte[1] = fixed[1 - a].second;
+        }
+    }
 
     // A chain of single bytes, neither anchored, is searched as plain text.
     if (!anchorBegin && !anchorEnd) {

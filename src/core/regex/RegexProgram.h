@@ -248,6 +248,12 @@ struct RWCRegexp::Program {
     bool secondTbl[256] = {};
     bool pairs = false;
     int secondByte = -1; // the one byte of secondTbl, if it holds only one
+    // Where the chain begins with steps that match once, two of them that
+    // are single bytes (the rarest): every match has fixedByte[k] at
+    // fixedAt[k] from its start (fixedAt[0] < fixedAt[1]).
+    bool fixedPair = false;
+    unsigned fixedAt[2] = {0, 0};
+    unsigned char fixedByte[2] = {0, 0};
 
     // The 64-bit engine, for chains of at most kMaxSmallSteps steps.
     bool small = false;
@@ -282,6 +288,7 @@ private:
     unsigned skip(const unsigned char* t, unsigned p, unsigned n) const;
     unsigned skipToPair(const unsigned char* t, unsigned p, unsigned n) const;
     unsigned skipToFirst(const unsigned char* t, unsigned p, unsigned n) const;
+    unsigned skipToFixed(const unsigned char* t, unsigned p, unsigned n) const;
     unsigned findPlain(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
     // Past the bytes from p on that keep a tabulated run in state s. Runs
     // of one state are common ([^:/]* over a host name) and this loop has

@@ -16,6 +16,8 @@ using namespace di::detail::regex;
 unsigned RWCRegexp::Program::skip(const unsigned char* t, unsigned p, unsigned n) const {
     if (p >= n)
         return n;
+    if (fixedPair)
+        return skipToFixed(t, p, n);
     if (secondByte >= 0 && !Rare(static_cast<unsigned char>(firstByte)))
         return skipToPair(t, p, n);
     if (firstByte >= 0) {
@@ -33,7 +35,7 @@ unsigned RWCRegexp::Program::skip(const unsigned char* t, unsigned p, unsigned n
                 return p;
             if (++p >= n)
                 return n;
-            if (secondByte >= 0 && ++misses >= 8 && p - from < misses * 64)
+            if (secondByte >= 0 && p - from < ++misses * 128)
                 return skipToPair(t, p, n);
         }
     }
@@ -105,6 +107,56 @@ unsigned RWCRegexp::Program::skipToPair(const unsigned char* t, unsigned p, unsi
         p += 16;
     for (; p + 1 < n; ++p)
         if (t[p] == firstByte && t[p + 1] == secondByte)
+            return p;
+    return n;
+}
+
+// The first position at or after p where fixedByte[0] and fixedByte[1]
+// stand at their offsets, or n. Where the rarer of the two is rare indeed,
+// memchr looks for it, until it comes often (more than once in 128 bytes);
+// then, or from the start, 32 places at a time are tested for both.
+unsigned RWCRegexp::Program::skipToFixed(const unsigned char* t, unsigned p, unsigned n) const {
+    const unsigned i = fixedAt[0], j = fixedAt[1];
+    const unsigned char a = fixedByte[0], b = fixedByte[1];
+    if (n <= j || p >= n - j)
+        return n;                    // too short for a match
+    const unsigned last = n - 1 - j; // the last place a match can begin
+    const bool firstRarer = Commonness(a) <= Commonness(b);
+    if (Rare(firstRarer ? a : b)) {
+        const unsigned k = firstRarer ? i : j, other = firstRarer ? j : i;
+        const unsigned char want = firstRarer ? b : a;
+        const unsigned from = p;
+        unsigned misses = 0;
+        while (p <= last) {
+            const void* q = std::memchr(t + p + k, firstRarer ? a : b, last + 1 - p);
+            if (!q)
+                return n;
+            p = static_cast<unsigned>(static_cast<const unsigned char*>(q) - t) - k;
+            if (t[p + other] == want)
+                return p;
+            ++p;
+            if (p - from < ++misses * 128)
+                break;
+        }
+    }
+#if defined(__SSE2__)
+    const __m128i as = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
+    const auto both = [&](unsigned at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + j));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, as), _mm_cmpeq_epi8(y, bs))));
+    };
+    while (p <= last && last + 1 - p >= 32) {
+        const unsigned mask = both(p) | (both(p + 16) << 16);
+        if (mask != 0)
+            return p + static_cast<unsigned>(__builtin_ctz(mask));
+        p += 32;
+    }
+#endif
+    for (; p <= last; ++p)
+        if (t[p + i] == a && t[p + j] == b)
             return p;
     return n;
 }
