@@ -117,14 +117,22 @@ struct Syntax {
 
     const RWCString start, end, name;
     const RWCRegexp reference, startDelimiter, endDelimiter;
+    // In every reference of the default syntax the delimiters stand at its
+    // two ends ("${" and "}", neither of which a name holds), so the name is
+    // cut out without searching for them.
+    bool delimitersAtEnds = false;
 };
 
 // The default ${NAME} syntax, compiled on first use and shared by every
 // vector (RWCRegexp::index only reads it, from any thread).
 const Syntax& DefaultSyntax() {
-    static const Syntax syntax(DIVariableVector::s_reDefaultStartDelimeter,
-                               DIVariableVector::s_reDefaultEndDelimeter,
-                               DIVariableVector::s_reDefaultVariableName);
+    static const Syntax syntax = [] {
+        Syntax made(DIVariableVector::s_reDefaultStartDelimeter,
+                    DIVariableVector::s_reDefaultEndDelimeter,
+                    DIVariableVector::s_reDefaultVariableName);
+        made.delimitersAtEnds = true;
+        return made;
+    }();
     return syntax;
 }
 
@@ -287,9 +295,15 @@ RWCString DIVariableVector::Substitute(const RWCString& text, const RWCString& s
         const char* const ref = t + q;
         unsigned k = 0;
         unsigned e = RW_NPOS;
-        const unsigned s = syntax->startDelimiter.index(ref, m, &k, 0);
-        if (s != RW_NPOS)
-            e = syntax->endDelimiter.index(ref, m, nullptr, s + k);
+        unsigned s = 0;
+        if (syntax->delimitersAtEnds) {
+            k = 2;
+            e = m - 1;
+        } else {
+            s = syntax->startDelimiter.index(ref, m, &k, 0);
+            if (s != RW_NPOS)
+                e = syntax->endDelimiter.index(ref, m, nullptr, s + k);
+        }
         const DIVariable* variable =
             e != RW_NPOS ? names.Find(variables_, ref + s + k, e - (s + k)) : nullptr;
         if (variable) {
