@@ -2,17 +2,18 @@
 // vector register at a time.
 #include "core/regex/RegexProgram.h"
 
-using namespace di::detail::regex;
-
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+using namespace di::detail::regex;
+
 // The first position at or after p whose byte can begin a match (and, where
-// secondTbl applies, whose next byte can follow it), or n. A thread from a
-// position passed over would die within its first two bytes, so skipping it
-// changes no later state of a search.
+// secondTbl applies, whose next byte can follow it; where fixedPair does,
+// with both fixed bytes in place), or n. A thread from a position passed
+// over would die within its first few bytes without matching, so skipping
+// it changes no match and no later state that leads to one.
 unsigned RWCRegexp::Program::skip(const unsigned char* t, unsigned p, unsigned n) const {
     if (p >= n)
         return n;
