@@ -1,10 +1,10 @@
-// Matching: skipping to where a match can begin, the searches by pattern
-// shape, and the simulations that give the leftmost-longest match.
+// Matching: the searches by pattern shape, and the simulations that give
+// the leftmost-longest match.
 #include "core/regex/RegexProgram.h"
 
-using namespace di::detail::regex;
-
 #include <cstring>
+
+using namespace di::detail::regex;
 
 // The end of the longest match starting at p, or RW_NPOS.
 unsigned RWCRegexp::Program::longest(const unsigned char* t, unsigned n, unsigned p,
