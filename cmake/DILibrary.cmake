@@ -2,7 +2,8 @@
 # sources. On Windows it is di.dll with its import library and version
 # resource; natively it is a static library of the core, for sanitizers,
 # fuzzers and benchmarks.
-file(GLOB DI_CORE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/core/*.cpp)
+# The core with its subfolders (the pattern engine lives in src/core/regex).
+file(GLOB_RECURSE DI_CORE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/core/*.cpp)
 
 if(WIN32)
     enable_language(RC)

@@ -75,5 +75,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RWCString standard = variables.Substitute(text);
     DIFUZZ_CHECK(standard.std() == PlainSubstitute(variables, text.std()),
                  what + " gave " + difuzz::Shown(standard));
+
+    // What Substitute keeps between calls changes nothing: the same syntax
+    // again, and the default syntax after a rename through a reference (the
+    // first variable takes the last one's name) and after one more variable.
+    DIFUZZ_CHECK(variables
+                         .Substitute(text, difuzz::Line(lines, 0), difuzz::Line(lines, 2),
+                                     difuzz::Line(lines, 1))
+                         .std() == any.std(),
+                 what + " second call");
+    if (variables.Entries() > 1) {
+        variables[0].Name() = variables[variables.Entries() - 1].Name();
+        DIFUZZ_CHECK(variables.Substitute(text).std() == PlainSubstitute(variables, text.std()),
+                     what + " after a rename");
+    }
+    variables.Append(RWCString("A"), RWCString("added"));
+    DIFUZZ_CHECK(variables.Substitute(text).std() == PlainSubstitute(variables, text.std()),
+                 what + " after an append");
     return 0;
 }

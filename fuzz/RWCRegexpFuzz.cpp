@@ -179,6 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DIFUZZ_CHECK(compiled == model.ok, difuzz::Shown(pattern));
 
     const bool small = pattern.length() <= 24 && text.length() <= 64;
+    // The pattern anchored at its start, run at each place of texts short
+    // enough for that (a pattern anchored already has nothing to compare).
+    const bool anchorable =
+        compiled && text.length() <= 256 && (pattern.length() == 0 || pattern(0) != '^');
+    const RWCRegexp anchoredAlone(anchorable ? RWCString("^") + pattern : RWCString("\\"));
     const unsigned lastStart = small ? text.length() + 1 : 2;
     for (unsigned start = 0; start <= lastStart; ++start) {
         unsigned len = 12345;
@@ -204,6 +209,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 DIFUZZ_CHECK(len == refLen, where + " engine length " + std::to_string(len) +
                                                 " reference " + std::to_string(refLen));
             }
+        }
+        // The searches (skips, tabulated, two-byte and built-while-searching
+        // automata, the state-set simulation) against the anchored run alone:
+        // the leftmost match starts at the first place where the pattern
+        // anchored there matches, with that run's length.
+        if (anchoredAlone.status() == RWCRegexp::OK && start <= text.length()) {
+            unsigned wantPos = RW_NPOS, wantLen = 0;
+            for (unsigned p = start; p <= text.length() && wantPos == RW_NPOS; ++p) {
+                unsigned l = 0;
+                if (anchoredAlone.index(text.data() + p, text.length() - p, &l, 0) == 0) {
+                    wantPos = p;
+                    wantLen = l;
+                }
+            }
+            DIFUZZ_CHECK(pos == wantPos && len == (pos == RW_NPOS ? 0 : wantLen),
+                         where + " search " + std::to_string(pos) + "+" + std::to_string(len) +
+                             " anchored " + std::to_string(wantPos) + "+" +
+                             std::to_string(wantLen));
         }
     }
     return 0;

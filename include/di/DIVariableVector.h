@@ -8,6 +8,12 @@
 // any other text, unknown names and malformed references included, is
 // copied as written. Where references nest only the innermost well-formed
 // one matches ("${A${B}}" replaces "${B}").
+//
+// Substitute keeps what it can between calls: the default syntax is compiled
+// once for every vector, another syntax once until a call gives a different
+// one, and the table of names is kept until a variable is added or a
+// reference to one is handed out (through which it could be renamed). So a
+// vector is for one thread at a time, Substitute included.
 #pragma once
 
 #include "di/DIE.h"
@@ -15,6 +21,8 @@
 #include "di/DIVariable.h"
 #include "di/RWCString.h"
 #include "di/RWTValOrderedVector.h"
+
+#include <memory>
 
 class DI_API DIVariableVector {
 public:
@@ -63,7 +71,14 @@ public:
     const DIVariable& operator[](unsigned position) const;
 
 private:
+    struct Kept;
+
     unsigned Checked(unsigned position) const;
+    /// Forgets the table of names; when exposed, names may change unseen
+    /// from now on, and Substitute builds its table afresh each call.
+    void Changed(bool exposed) const;
 
     RWTValOrderedVector<DIVariable> variables_;
+    /// What Substitute keeps between calls (null until the first).
+    mutable std::unique_ptr<Kept> kept_;
 };

@@ -36,24 +36,35 @@ std::uint32_t HashOf(const char* text, std::size_t n) {
 }
 
 // The variables' names, each to the first variable that bears it, as Index
-// finds it: an open-addressed table built on first use and kept for one
-// Substitute call only, since a name may change through Name() between calls.
+// finds it: an open-addressed table built on first use.
 class NameTable {
 public:
-    explicit NameTable(const RWTValOrderedVector<DIVariable>& variables) : variables_(variables) {}
+    bool Built() const { return !slots_.empty(); }
+    void Clear() { slots_.clear(); }
 
-    const DIVariable* Find(const char* name, std::size_t n) {
+    const DIVariable* Find(const RWTValOrderedVector<DIVariable>& variables, const char* name,
+                           std::size_t n) {
         if (slots_.empty())
-            Build();
+            Build(variables);
         const std::uint32_t h = HashOf(name, n);
         for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
             const Slot& slot = slots_[at];
             if (slot.position == 0)
                 return nullptr;
-            const DIVariable& v = variables_(slot.position - 1);
+            const DIVariable& v = variables(slot.position - 1);
             if (slot.hash == h && Equal(v.Name(), name, n))
                 return &v;
         }
+    }
+
+    // The variable just appended at position i (its name new to the vector).
+    void Added(const RWTValOrderedVector<DIVariable>& variables, unsigned i) {
+        if (slots_.empty())
+            return;
+        if (2 * static_cast<std::size_t>(variables.entries()) > slots_.size())
+            Build(variables);
+        else
+            Insert(variables, i);
     }
 
 private:
@@ -66,40 +77,104 @@ private:
         return own.length() == n && std::memcmp(own.data(), name, n) == 0;
     }
 
-    void Build() {
+    void Build(const RWTValOrderedVector<DIVariable>& variables) {
         std::size_t size = 8;
-        while (size < 2 * static_cast<std::size_t>(variables_.entries()))
+        while (size < 2 * static_cast<std::size_t>(variables.entries()))
             size *= 2;
         slots_.assign(size, Slot{0, 0});
         mask_ = size - 1;
-        for (unsigned i = 0; i < variables_.entries(); ++i) {
-            const RWCString& own = variables_(i).Name();
-            const std::uint32_t h = HashOf(own.data(), own.length());
-            std::size_t at = h & mask_;
-            while (slots_[at].position != 0 &&
-                   !(slots_[at].hash == h &&
-                     variables_(slots_[at].position - 1).Name() == own)) // a later equal name
-                at = (at + 1) & mask_;
-            if (slots_[at].position == 0)
-                slots_[at] = Slot{h, i + 1};
-        }
+        for (unsigned i = 0; i < variables.entries(); ++i)
+            Insert(variables, i);
     }
 
-    const RWTValOrderedVector<DIVariable>& variables_;
+    void Insert(const RWTValOrderedVector<DIVariable>& variables, unsigned i) {
+        const RWCString& own = variables(i).Name();
+        const std::uint32_t h = HashOf(own.data(), own.length());
+        std::size_t at = h & mask_;
+        while (slots_[at].position != 0 &&
+               !(slots_[at].hash == h &&
+                 variables(slots_[at].position - 1).Name() == own)) // a later equal name
+            at = (at + 1) & mask_;
+        if (slots_[at].position == 0)
+            slots_[at] = Slot{h, i + 1};
+    }
+
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
 };
 
+// A reference syntax compiled: the reference pattern (the three joined) and
+// the start and end patterns, with the texts they came from.
+struct Syntax {
+    Syntax(const RWCString& start, const RWCString& end, const RWCString& name)
+        : start(start), end(end), name(name), reference(start + name + end), startDelimiter(start),
+          endDelimiter(end) {}
+
+    bool Is(const RWCString& s, const RWCString& e, const RWCString& n) const {
+        return (&s == &start || s == start) && (&e == &end || e == end) &&
+               (&n == &name || n == name);
+    }
+
+    const RWCString start, end, name;
+    const RWCRegexp reference, startDelimiter, endDelimiter;
+    // In every reference of the default syntax the delimiters stand at its
+    // two ends ("${" and "}", neither of which a name holds), so the name is
+    // cut out without searching for them.
+    bool delimitersAtEnds = false;
+};
+
+// The default ${NAME} syntax, compiled on first use and shared by every
+// vector (RWCRegexp::index only reads it, from any thread).
+const Syntax& DefaultSyntax() {
+    static const Syntax syntax = [] {
+        Syntax made(DIVariableVector::s_reDefaultStartDelimeter,
+                    DIVariableVector::s_reDefaultEndDelimeter,
+                    DIVariableVector::s_reDefaultVariableName);
+        made.delimitersAtEnds = true;
+        return made;
+    }();
+    return syntax;
+}
+
+bool IsDefault(const RWCString& start, const RWCString& end, const RWCString& name) {
+    if (&start == &DIVariableVector::s_reDefaultStartDelimeter &&
+        &end == &DIVariableVector::s_reDefaultEndDelimeter &&
+        &name == &DIVariableVector::s_reDefaultVariableName)
+        return true; // the default arguments, without comparing
+    return start == DIVariableVector::s_reDefaultStartDelimeter &&
+           end == DIVariableVector::s_reDefaultEndDelimeter &&
+           name == DIVariableVector::s_reDefaultVariableName;
+}
+
 } // namespace
+
+// What Substitute keeps between calls: the last syntax other than the
+// default, and the table of names while it can be trusted (no variable
+// handed out by reference, so none renamed behind its back).
+struct DIVariableVector::Kept {
+    std::unique_ptr<Syntax> syntax;
+    NameTable names;
+    bool exposed = false;
+};
 
 DIVariableVector::DIVariableVector() : variables_(kGrowth) {}
 
-DIVariableVector::DIVariableVector(const DIVariableVector& other) = default;
+// The copy's variables are its own: no reference to them is out yet.
+DIVariableVector::DIVariableVector(const DIVariableVector& other) : variables_(other.variables_) {}
 
 DIVariableVector& DIVariableVector::operator=(const DIVariableVector& other) {
-    if (this != &other)
+    if (this != &other) {
         variables_ = other.variables_;
+        Changed(false);
+    }
     return *this;
+}
+
+void DIVariableVector::Changed(bool exposed) const {
+    if (!kept_)
+        return;
+    kept_->names.Clear();
+    kept_->exposed = kept_->exposed || exposed;
 }
 
 DIVariableVector::~DIVariableVector() = default;
@@ -114,9 +189,16 @@ void DIVariableVector::Append(const DIVariable& variable) {
         variables_(at) = variable.Value();
         return;
     }
-    if (variables_.entries() == variables_.capacity())
+    if (variables_.entries() == variables_.capacity()) {
         variables_.resize(variables_.capacity() + kGrowth);
+        // The storage moved: references handed out before no longer reach it.
+        if (kept_)
+            kept_->exposed = false;
+        Changed(false);
+    }
     variables_.append(variable);
+    if (kept_)
+        kept_->names.Added(variables_, variables_.entries() - 1);
 }
 
 void DIVariableVector::Append(const RWCString& name, const RWCString& value) {
@@ -142,6 +224,7 @@ DIVariable& DIVariableVector::operator()(const RWCString& name) {
     const unsigned at = Index(name);
     if (at == RW_NPOS)
         throw DIE(0, __FILE__, __LINE__, "No variable of that name");
+    Changed(true);
     return variables_(at);
 }
 
@@ -159,7 +242,9 @@ unsigned DIVariableVector::Checked(unsigned position) const {
 }
 
 DIVariable& DIVariableVector::operator[](unsigned position) {
-    return variables_(Checked(position));
+    const unsigned at = Checked(position);
+    Changed(true);
+    return variables_(at);
 }
 
 const DIVariable& DIVariableVector::operator[](unsigned position) const {
@@ -168,13 +253,24 @@ const DIVariable& DIVariableVector::operator[](unsigned position) const {
 
 RWCString DIVariableVector::Substitute(const RWCString& text, const RWCString& start,
                                        const RWCString& end, const RWCString& name) const {
-    const RWCRegexp reference(start + name + end);
-    const RWCRegexp startDelimiter(start);
-    const RWCRegexp endDelimiter(end);
-
-    NameTable names(variables_);
-    const char* const t = text.data();
     const unsigned n = text.length();
+    if (n == 0)
+        return RWCString(); // no reference fits, and nothing to copy
+    if (!kept_)
+        kept_ = std::make_unique<Kept>();
+    const Syntax* syntax = nullptr;
+    if (IsDefault(start, end, name)) {
+        syntax = &DefaultSyntax();
+    } else {
+        if (!kept_->syntax || !kept_->syntax->Is(start, end, name))
+            kept_->syntax = std::make_unique<Syntax>(start, end, name);
+        syntax = kept_->syntax.get();
+    }
+    // Names that may have changed unseen get a table of this call only.
+    NameTable once;
+    NameTable& names = kept_->exposed ? once : kept_->names;
+
+    const char* const t = text.data();
     RWCString result;
     // Values are often a little longer than their references; room for half
     // as much again saves copying a long result when it outgrows the text.
@@ -182,7 +278,7 @@ RWCString DIVariableVector::Substitute(const RWCString& text, const RWCString& s
     unsigned p = 0;
     while (p <= n) {
         unsigned m = 0;
-        const unsigned q = reference.index(t, n, &m, p);
+        const unsigned q = syntax->reference.index(t, n, &m, p);
         if (q == RW_NPOS)
             break;
         if (m == 0) {
@@ -199,10 +295,17 @@ RWCString DIVariableVector::Substitute(const RWCString& text, const RWCString& s
         const char* const ref = t + q;
         unsigned k = 0;
         unsigned e = RW_NPOS;
-        const unsigned s = startDelimiter.index(ref, m, &k, 0);
-        if (s != RW_NPOS)
-            e = endDelimiter.index(ref, m, nullptr, s + k);
-        const DIVariable* variable = e != RW_NPOS ? names.Find(ref + s + k, e - (s + k)) : nullptr;
+        unsigned s = 0;
+        if (syntax->delimitersAtEnds) {
+            k = 2;
+            e = m - 1;
+        } else {
+            s = syntax->startDelimiter.index(ref, m, &k, 0);
+            if (s != RW_NPOS)
+                e = syntax->endDelimiter.index(ref, m, nullptr, s + k);
+        }
+        const DIVariable* variable =
+            e != RW_NPOS ? names.Find(variables_, ref + s + k, e - (s + k)) : nullptr;
         if (variable) {
             result.append(t + p, q - p);
             result.append(variable->Value());

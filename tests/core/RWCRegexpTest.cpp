@@ -284,6 +284,71 @@ TEST(RWCRegexp, PathologicalInputsFinish) {
     EXPECT_EQ(anyRun.index(bytes(as)), RW_NPOS);
 }
 
+// "a" then k of [ab] then "c": unanchored, the search must remember where
+// each of the last k + 1 bytes was an "a", 2^(k+1) states. k = 5 fits the
+// automaton tabulated at compile time and k = 12 the one built during the
+// search. k = 13 and k = 20 fill that cache: it is emptied and the search goes
+// on (k = 13 finds a match planted soon after), and when it fills again too
+// soon the search hands over to the state-set simulation. Texts of 64 KiB of
+// a and b with a "c" every 97 bytes, each with a "b" k + 1 bytes before it
+// (no match) except where a match is planted; std::regex gives the answer.
+TEST(RWCRegexp, SearchAutomatonTooBigForItsCacheStillFindsTheMatch) {
+    struct Case {
+        const char* name;
+        unsigned k;
+        unsigned matchAt; // where the planted match begins; RW_NPOS: none
+        unsigned start;
+    };
+    const Case cases[] = {
+        {"tabulated, match near the end", 5, 60000, 0},
+        {"built while searching, match near the end", 12, 60000, 0},
+        {"built while searching, no match", 12, RW_NPOS, 0},
+        {"built while searching, start past a match", 12, 3000, 3001},
+        {"cache emptied once, match after that", 13, 15000, 0},
+        {"cache emptied, then simulation, match near the end", 13, 60000, 0},
+        {"cache emptied, then simulation, no match", 13, RW_NPOS, 0},
+        {"cache filled fast, simulation, match near the end", 20, 60000, 0},
+        {"cache filled fast, simulation, no match", 20, RW_NPOS, 5},
+    };
+    for (const Case& c : cases) {
+        std::string pattern = "a";
+        for (unsigned i = 0; i < c.k; ++i)
+            pattern += "[ab]";
+        pattern += "c";
+        std::uint32_t x = 2463534242u + c.k;
+        std::string text(65536, 'a');
+        for (char& ch : text) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            ch = (x >> 7) & 1 ? 'a' : 'b';
+        }
+        for (unsigned at = 97; at < text.size(); at += 97) {
+            text[at] = 'c';
+            text[at - c.k - 1] = 'b';
+        }
+        if (c.matchAt != RW_NPOS) {
+            text[c.matchAt] = 'a';
+            for (unsigned i = 1; i <= c.k; ++i)
+                if (text[c.matchAt + i] == 'c')
+                    text[c.matchAt + i] = 'b';
+            text[c.matchAt + c.k + 1] = 'c';
+        }
+        unsigned want = RW_NPOS, wantLen = 0;
+        std::smatch m;
+        if (std::regex_search(text.cbegin() + c.start, text.cend(), m, std::regex(pattern))) {
+            want = c.start + static_cast<unsigned>(m.position(0));
+            wantLen = static_cast<unsigned>(m.length(0));
+        }
+        if (c.matchAt != RW_NPOS && c.start <= c.matchAt) {
+            ASSERT_EQ(want, c.matchAt) << c.name << ": the planted match";
+        }
+        unsigned len = 0;
+        EXPECT_EQ(RWCRegexp(pattern.c_str()).index(bytes(text), &len, c.start), want) << c.name;
+        EXPECT_EQ(len, wantLen) << c.name;
+    }
+}
+
 TEST(RWCRegexp, ConcurrentIndexOnSharedPatterns) {
     static const RWCRegexp scheme("^[A-Za-z]+://");
     static const RWCRegexp host("^[^:/]+");

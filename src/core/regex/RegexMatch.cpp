@@ -1,0 +1,363 @@
+// Matching: the searches by pattern shape, and the simulations that give
+// the leftmost-longest match.
+#include "core/regex/RegexProgram.h"
+
+#include <cstring>
+
+using namespace di::detail::regex;
+
+// The end of the longest match starting at p, or RW_NPOS.
+unsigned RWCRegexp::Program::longest(const unsigned char* t, unsigned n, unsigned p,
+                                     unsigned* stop) const {
+    unsigned last = RW_NPOS;
+    if (fwdDfa.ok()) {
+        const std::uint32_t* next = fwdDfa.next.data();
+        const std::uint32_t limit = fwdDfa.limit;
+        std::uint32_t s = fwdDfa.start;
+        if (fwdDfa.startAccepts)
+            last = p;
+        while (p < n) {
+            const std::uint32_t to = next[s + cls[t[p++]]];
+            if (to == s)
+                p = stay(next, s, t, p, n);
+            s = to;
+            if (s < limit) {
+                if (s == 0)
+                    break;
+                last = p;
+            }
+        }
+        if (stop)
+            *stop = p;
+        return last;
+    }
+    std::uint64_t s = fwd.init;
+    if (s & fwd.match)
+        last = p;
+    while (p < n) {
+        s = fwd.next(s, t[p++]);
+        if (!s)
+            break;
+        if (s & fwd.match)
+            last = p;
+    }
+    if (stop)
+        *stop = p;
+    return last;
+}
+
+// The smallest position at or after start from which a match reaches n, or
+// RW_NPOS: the reversed chain run backwards from the end.
+unsigned RWCRegexp::Program::leftmostToEnd(const unsigned char* t, unsigned n,
+                                           unsigned start) const {
+    unsigned best = RW_NPOS;
+    unsigned p = n;
+    if (revDfa.ok()) {
+        const std::uint32_t* next = revDfa.next.data();
+        const std::uint32_t limit = revDfa.limit;
+        std::uint32_t s = revDfa.start;
+        if (revDfa.startAccepts)
+            best = p;
+        while (p > start) {
+            const std::uint32_t to = next[s + cls[t[--p]]];
+            if (to == s) // the state loops: run back through bytes that keep it
+                while (p > start && next[s + cls[t[p - 1]]] == s)
+                    --p;
+            s = to;
+            if (s < limit) {
+                if (s == 0)
+                    break;
+                best = p;
+            }
+        }
+        return best;
+    }
+    std::uint64_t s = rev.init;
+    if (s & rev.match)
+        best = p;
+    while (p > start) {
+        s = rev.next(s, t[--p]);
+        if (!s)
+            break;
+        if (s & rev.match)
+            best = p;
+    }
+    return best;
+}
+
+// RW_NPOS when nothing matches at or after start. Otherwise a position no
+// later than the leftmost match start: the scan stops at the first match end
+// e and returns the last place before e where no thread was alive. A match
+// starting earlier would end at e or later, so its thread would have been
+// alive there.
+unsigned RWCRegexp::Program::matchRegion(const unsigned char* t, unsigned n, unsigned start) const {
+    const std::uint32_t* next = searchDfa.next.data();
+    const std::uint32_t limit = searchDfa.limit;
+    unsigned p = skip(t, start, n);
+    unsigned region = p;
+    std::uint32_t s = 0;
+    if (!firstSparse && firstByte < 0 && !fixedPair)
+        return denseRegion(t, n, p);
+    while (p < n) {
+        const std::uint32_t to = next[s + cls[t[p++]]];
+        if (to == s && s != 0)
+            p = stay(next, s, t, p, n);
+        s = to;
+        if (s < limit) {
+            if (s != 0)
+                return region;
+            p = skip(t, p, n);
+            region = p;
+        }
+    }
+    return RW_NPOS;
+}
+
+// matchRegion where bytes that begin a match are common: skipping costs more
+// than it saves, so the automaton runs on through them with one well
+// predicted branch a step (accepting rows are 1 .. limit - 1) and the region
+// kept without a branch. Where the pair table exists it goes two bytes a step
+// first, noting only the dead states between pairs; from the last of those
+// (no thread alive there either) single steps then find the exact region and
+// the first match end.
+unsigned RWCRegexp::Program::denseRegion(const unsigned char* t, unsigned n, unsigned p) const {
+    unsigned region = p;
+    if (!pairNext.empty()) {
+        const std::uint32_t* next2 = pairNext.data();
+        const std::uint32_t limit2 = pairLimit;
+        std::uint32_t s = 0;
+        while (n - p >= 2) {
+            s = next2[s + clsHigh[t[p]] + cls[t[p + 1]]];
+            if (s - 1 < limit2 - 1)
+                break; // a match ends in this pair
+            p += 2;
+            const unsigned dead = 0u - static_cast<unsigned>(s == 0);
+            region = (region & ~dead) | (p & dead);
+        }
+        p = region;
+    }
+    const std::uint32_t* next = searchDfa.next.data();
+    const std::uint32_t limit = searchDfa.limit;
+    std::uint32_t s = 0;
+    while (p < n) {
+        s = next[s + cls[t[p++]]];
+        const unsigned dead = 0u - static_cast<unsigned>(s == 0); // all ones when dead
+        region = (region & ~dead) | (p & dead);
+        if (s - 1 < limit - 1)
+            return region;
+    }
+    return RW_NPOS;
+}
+
+// Leftmost-longest search from p with a new thread at each position. The
+// threads of each start are kept as their own set, ordered by start; a state
+// reached from two starts stays with the earlier one, since its future is the
+// same and the earlier start wins. So there are at most 64 groups.
+unsigned RWCRegexp::Program::searchSmall(const unsigned char* t, unsigned n, unsigned p,
+                                         unsigned& len) const {
+    struct Group {
+        std::uint64_t set;
+        unsigned start;
+    };
+    Group group[64];
+    unsigned count = 0;
+    std::uint64_t live = 0;
+    unsigned bestStart = RW_NPOS;
+    unsigned bestEnd = 0;
+    bool searching = true;
+    for (;;) {
+        if (searching) {
+            if (count == 0)
+                p = skip(t, p, n);
+            const std::uint64_t fresh = fwd.init & ~live;
+            if (fresh) {
+                group[count++] = {fresh, p};
+                live |= fresh;
+            }
+        }
+        if (live & fwd.match) {
+            // The earliest start that has a match now beats every later one,
+            // and any match it finds further on is longer.
+            unsigned k = 0;
+            while (!(group[k].set & fwd.match))
+                ++k;
+            bestStart = group[k].start;
+            bestEnd = p;
+            count = k + 1;
+            searching = false;
+        }
+        if (p == n || count == 0)
+            break;
+        const unsigned char c = t[p++];
+        live = 0;
+        unsigned kept = 0;
+        for (unsigned k = 0; k < count; ++k) {
+            const std::uint64_t s = fwd.next(group[k].set, c) & ~live;
+            if (s) {
+                live |= s;
+                group[kept++] = {s, group[k].start};
+            }
+        }
+        count = kept;
+    }
+    if (bestStart == RW_NPOS)
+        return RW_NPOS;
+    len = bestEnd - bestStart;
+    return bestStart;
+}
+
+// The same search for chains too long for one word: a list of (state,
+// earliest start) kept in start order, so the first writer of a state in a
+// step is its earliest start. Time is steps x text length at worst.
+unsigned RWCRegexp::Program::findLarge(const unsigned char* t, unsigned n, unsigned start,
+                                       unsigned& len) const {
+    struct Thread {
+        unsigned state;
+        unsigned start;
+    };
+    const unsigned m = static_cast<unsigned>(steps.size());
+    std::vector<Thread> cur, nxt;
+    cur.reserve(m + 1);
+    nxt.reserve(m + 1);
+    std::vector<std::uint64_t> seen(m + 1, 0);
+    std::uint64_t gen = 1;
+
+    // Adds state and those reached from it by skipping optional steps.
+    auto add = [&](std::vector<Thread>& list, unsigned state, unsigned from) {
+        for (;;) {
+            if (seen[state] == gen)
+                return;
+            seen[state] = gen;
+            list.push_back({state, from});
+            if (state == m || steps[state].rep == Rep::One)
+                return;
+            ++state;
+        }
+    };
+
+    unsigned bestStart = RW_NPOS;
+    unsigned bestEnd = 0;
+    bool searching = true;
+    unsigned p = start;
+    for (;;) {
+        if (searching) {
+            if (anchorBegin)
+                searching = false; // one thread, from 0
+            else if (cur.empty())
+                p = skip(t, p, n);
+            add(cur, 0, p);
+        }
+        for (std::size_t k = 0; k < cur.size(); ++k) {
+            if (cur[k].state == m && (!anchorEnd || p == n)) {
+                bestStart = cur[k].start;
+                bestEnd = p;
+                std::size_t keep = k + 1;
+                while (keep < cur.size() && cur[keep].start == bestStart)
+                    ++keep;
+                cur.resize(keep);
+                searching = false;
+                break;
+            }
+        }
+        if (p == n || cur.empty())
+            break;
+        const unsigned char c = t[p++];
+        ++gen;
+        nxt.clear();
+        for (const Thread& th : cur) {
+            if (th.state == m)
+                continue;
+            const Step& st = steps[th.state];
+            if (sets[st.set].has(c))
+                add(nxt, st.rep == Rep::Star ? th.state : th.state + 1, th.start);
+        }
+        cur.swap(nxt);
+    }
+    if (bestStart == RW_NPOS)
+        return RW_NPOS;
+    len = bestEnd - bestStart;
+    return bestStart;
+}
+
+unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned start,
+                                  unsigned& len) const {
+    if (anchorBegin && start != 0)
+        return RW_NPOS;
+    if (!small)
+        return plain.empty() ? findLarge(t, n, start, len) : findPlain(t, n, start, len);
+    if (anchorBegin) {
+        const unsigned end = longest(t, n, 0);
+        if (end == RW_NPOS || (anchorEnd && end != n))
+            return RW_NPOS;
+        len = end;
+        return 0;
+    }
+    if (anchorEnd) {
+        const unsigned s = leftmostToEnd(t, n, start);
+        if (s == RW_NPOS)
+            return RW_NPOS;
+        len = n - s;
+        return s;
+    }
+    if (!plain.empty())
+        return findPlain(t, n, start, len);
+    if (emptyMatch) {
+        len = longest(t, n, start) - start;
+        return start;
+    }
+    if (firstSparse || firstByte >= 0 || fixedPair) {
+        // Places where a match can begin are rare: try each in turn. A try
+        // that fails costs the bytes it read; once those outgrow twice the
+        // bytes passed over (and a little), the searching automaton takes
+        // the rest, so the time stays linear.
+        std::size_t spent = 0;
+        for (unsigned p = start;;) {
+            p = skip(t, p, n);
+            if (p >= n)
+                return RW_NPOS; // a match that is never empty needs a byte
+            unsigned stop = p;
+            const unsigned end = longest(t, n, p, &stop);
+            if (end != RW_NPOS) {
+                len = end - p;
+                return p;
+            }
+            spent += stop - p + 1;
+            ++p;
+            if (spent > 2 * static_cast<std::size_t>(p - start) + 256) {
+                start = p;
+                break;
+            }
+        }
+    }
+    unsigned from = start;
+    if (searchDfa.ok()) {
+        from = matchRegion(t, n, start);
+        if (from == RW_NPOS)
+            return RW_NPOS;
+        // The region begins where a match can; usually one does, and then it
+        // is the leftmost. Otherwise the leftmost starts later.
+        const unsigned end = longest(t, n, from);
+        if (end != RW_NPOS) {
+            len = end - from;
+            return from;
+        }
+        ++from;
+    } else if (n - start >= kMinLazyText) {
+        switch (lazyRegion(t, n, start, from)) {
+        case Lazy::None:
+            return RW_NPOS;
+        case Lazy::Found: {
+            const unsigned end = longest(t, n, from);
+            if (end != RW_NPOS) {
+                len = end - from;
+                return from;
+            }
+            ++from;
+            break;
+        }
+        case Lazy::GaveUp:
+            break;
+        }
+    }
+    return searchSmall(t, n, from, len);
+}
