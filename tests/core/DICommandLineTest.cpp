@@ -19,6 +19,7 @@ Args argumentsOf(const DICommandLine& line) {
 }
 
 struct ParseCase {
+    const char* what;
     const char* text;
     Args expected;
 };
@@ -32,24 +33,24 @@ TEST_P(DICommandLineParseTest, Parses) {
 
 // clang-format off
 const ParseCase kParseCases[] = {
-    {"a b", {"a", "b"}},
-    {"a\tb", {"a", "b"}},                  // a tab separates too
-    {" \t  \t", {}},                       // blanks only
-    {"", {}},
-    {"\"a b\" c", {"a b", "c"}},
-    {"a\"b c\"d", {"ab cd"}},              // text around quotes joins one argument
-    {"\"a b", {"a b"}},                    // an unterminated quote runs to the end
-    {"\"a\"\"b\"", {"ab"}},
-    {"\"\" x", {"", "x"}},                 // an empty quoted argument before a blank counts
-    {"x \"\"", {"x"}},                     // ... but not at the end
-    {"a\\\"b", {"a\"b"}},                 // backslash quote is a quote
-    {"a\\\\b", {"a\\\\b"}},             // two backslashes stay two
-    {"a\\ b", {"a", "b"}},                 // backslash before a blank is dropped
-    {"ab\\", {"ab"}},                      // a final backslash is lost
-    {"\\\" x", {"\"", "x"}},
-    {"\"a\\ b\"", {"a b"}},
-    {"  lead  trail  ", {"lead", "trail"}},
-    {"\xe4\xf6 \x80", {"\xe4\xf6", "\x80"}}, // bytes above 127 are ordinary
+    {"two words", "a b", {"a", "b"}},
+    {"a tab separates", "a\tb", {"a", "b"}},                  // a tab separates too
+    {"blanks only", " \t  \t", {}},                       // blanks only
+    {"empty text", "", {}},
+    {"quoted argument with a blank", "\"a b\" c", {"a b", "c"}},
+    {"text around quotes joins", "a\"b c\"d", {"ab cd"}},              // text around quotes joins one argument
+    {"unterminated quote runs to the end", "\"a b", {"a b"}},                    // an unterminated quote runs to the end
+    {"adjacent quoted parts join", "\"a\"\"b\"", {"ab"}},
+    {"empty quoted argument before a blank", "\"\" x", {"", "x"}},                 // an empty quoted argument before a blank counts
+    {"empty quoted argument at the end", "x \"\"", {"x"}},                     // ... but not at the end
+    {"backslash quote is a quote", "a\\\"b", {"a\"b"}},                 // backslash quote is a quote
+    {"two backslashes stay two", "a\\\\b", {"a\\\\b"}},             // two backslashes stay two
+    {"backslash before a blank is dropped", "a\\ b", {"a", "b"}},                 // backslash before a blank is dropped
+    {"final backslash is lost", "ab\\", {"ab"}},                      // a final backslash is lost
+    {"leading backslash quote", "\\\" x", {"\"", "x"}},
+    {"backslash blank inside quotes", "\"a\\ b\"", {"a b"}},
+    {"leading and trailing blanks", "  lead  trail  ", {"lead", "trail"}},
+    {"bytes above 127", "\xe4\xf6 \x80", {"\xe4\xf6", "\x80"}}, // bytes above 127 are ordinary
 };
 // clang-format on
 

@@ -6,6 +6,7 @@
 namespace {
 
 struct CompressCase {
+    const char* what;
     char separator;
     const char* pattern;
     const char* path;
@@ -25,22 +26,22 @@ const char* const kNever = "#never#";
 
 // clang-format off
 const CompressCase kCompressCases[] = {
-    {'/', kNever, ".", ""},
-    {'/', kNever, "./", ""},
-    {'/', kNever, ".x", ".x"},                 // short paths are otherwise left alone
-    {'/', kNever, "", ""},
-    {'/', kNever, "..", ".."},
-    {'/', kNever, "./a/./b", "a/b"},
-    {'/', kNever, "a/./././b", "a/b"},         // runs collapse to one separator
-    {'/', kNever, "././x", "./x"},             // the leading "./" goes once
-    {'/', kNever, "a/b", "a/b"},
-    {'\\', kNever, ".\\a\\.\\b", "a\\b"},      // any separator
-    {'\\', kNever, "a/./b", "a/./b"},
-    {'/', "[^/]+/\\.\\./", "a/b/../c", "a/c"},
-    {'/', "[^/]+/\\.\\./", "a/b/c/../../d", "a/b/../d"}, // the search goes on where the removal began
-    {'/', "x*", "axxb/./c", "ab/c"},           // empty matches remove nothing and end
-    {'/', "^", "abc", "abc"},
-    {'/', "[", "a/./b", "a/b"},                // a pattern that does not compile matches nothing
+    {"lone dot", '/', kNever, ".", ""},
+    {"dot slash", '/', kNever, "./", ""},
+    {"dot file name", '/', kNever, ".x", ".x"},                 // short paths are otherwise left alone
+    {"empty path", '/', kNever, "", ""},
+    {"dot dot", '/', kNever, "..", ".."},
+    {"dot segments between names", '/', kNever, "./a/./b", "a/b"},
+    {"runs of dot segments", '/', kNever, "a/./././b", "a/b"},         // runs collapse to one separator
+    {"leading dot slash goes once", '/', kNever, "././x", "./x"},             // the leading "./" goes once
+    {"nothing to tidy", '/', kNever, "a/b", "a/b"},
+    {"backslash separator", '\\', kNever, ".\\a\\.\\b", "a\\b"},      // any separator
+    {"other separator left alone", '\\', kNever, "a/./b", "a/./b"},
+    {"pattern removes a parent step", '/', "[^/]+/\\.\\./", "a/b/../c", "a/c"},
+    {"search resumes where the removal began", '/', "[^/]+/\\.\\./", "a/b/c/../../d", "a/b/../d"}, // the search goes on where the removal began
+    {"empty matches", '/', "x*", "axxb/./c", "ab/c"},           // empty matches remove nothing and end
+    {"start anchor", '/', "^", "abc", "abc"},
+    {"pattern that does not compile", '/', "[", "a/./b", "a/b"},                // a pattern that does not compile matches nothing
 };
 // clang-format on
 

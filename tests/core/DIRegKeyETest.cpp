@@ -6,6 +6,7 @@
 namespace {
 
 struct StatusCase {
+    const char* what;
     long status;
     int reason;
     const char* explanation;
@@ -13,13 +14,15 @@ struct StatusCase {
 
 // Every throw of the registry builds the exception from a platform status.
 const StatusCase kStatusCases[] = {
-    {2, DIRegKeyE::invalid_subkey_name, "Invalid subkey name for the given parent key"},
-    {161, DIRegKeyE::invalid_subkey_name, "Invalid subkey name for the given parent key"},
-    {5, DIRegKeyE::access_denied,
+    {"file not found", 2, DIRegKeyE::invalid_subkey_name,
+     "Invalid subkey name for the given parent key"},
+    {"bad path name", 161, DIRegKeyE::invalid_subkey_name,
+     "Invalid subkey name for the given parent key"},
+    {"access denied", 5, DIRegKeyE::access_denied,
      "You don't have sufficient access rights for the desired operation"},
-    {6, DIRegKeyE::invalid_parent_key, "Invalid parent key"},
-    {87, -1, "Unknown exception"}, // no reason of its own
-    {0, -1, "Unknown exception"},
+    {"invalid handle", 6, DIRegKeyE::invalid_parent_key, "Invalid parent key"},
+    {"invalid parameter has no reason", 87, -1, "Unknown exception"}, // no reason of its own
+    {"success has no reason", 0, -1, "Unknown exception"},
 };
 
 class DIRegKeyEStatusTest : public testing::TestWithParam<StatusCase> {};

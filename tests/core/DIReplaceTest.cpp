@@ -8,6 +8,7 @@
 namespace {
 
 struct ReplaceCase {
+    const char* what;
     const char* from;
     const char* to;
     const char* text;
@@ -26,22 +27,22 @@ TEST_P(DIReplaceTest, ReplacesEveryOccurrence) {
 
 // clang-format off
 const ReplaceCase kReplaceCases[] = {
-    {"x", "y", "axbx", "ayby"},
-    {"x", "y", "abc", "abc"},              // nothing to replace
-    {"ab", "b", "aab", "b"},               // occurrences a replacement creates are replaced too
-    {"x", "", "axbx", "ab"},
-    {"x", nullptr, "axbx", "ab"},          // a null to removes
-    {"ab", "ba", "aabb", "bbaa"},          // a cascade that ends, with to as long as from
-    {"ab", "baa", "abb", "bbaaaa"},        // ... and with a longer to
-    {"", "y", "abc", "abc"},               // an empty from changes nothing
-    {nullptr, "y", "abc", "abc"},
-    {"%", "%%", "a%b%", "a%%b%%"},         // to holds from: one pass, nothing searched twice
-    {"a", "ab", "aa", "abab"},
-    {"a", "a", "aaa", "aaa"},
-    {"ab", "bbaa", "aab", "abbaa"},        // a cascade without end: the one-pass result
-    {"xxa", "xx", "xxaaaa", "xx"},         // each replacement makes the next, to read again
-    {"bab", "ab", "bbbabab", "aab"},       // occurrences that end inside a to read again
-    {"aab", "ab", "aaaabb", "abb"},        // each one eats into what was written before
+    {"every occurrence", "x", "y", "axbx", "ayby"},
+    {"nothing to replace", "x", "y", "abc", "abc"},              // nothing to replace
+    {"replacement creates an occurrence", "ab", "b", "aab", "b"},               // occurrences a replacement creates are replaced too
+    {"empty to removes", "x", "", "axbx", "ab"},
+    {"null to removes", "x", nullptr, "axbx", "ab"},          // a null to removes
+    {"cascade that ends with to as long as from", "ab", "ba", "aabb", "bbaa"},          // a cascade that ends, with to as long as from
+    {"cascade that ends with a longer to", "ab", "baa", "abb", "bbaaaa"},        // ... and with a longer to
+    {"empty from changes nothing", "", "y", "abc", "abc"},               // an empty from changes nothing
+    {"null from changes nothing", nullptr, "y", "abc", "abc"},
+    {"to holds from", "%", "%%", "a%b%", "a%%b%%"},         // to holds from: one pass, nothing searched twice
+    {"to starts with from", "a", "ab", "aa", "abab"},
+    {"to equals from", "a", "a", "aaa", "aaa"},
+    {"cascade without end", "ab", "bbaa", "aab", "abbaa"},        // a cascade without end: the one-pass result
+    {"each replacement makes the next", "xxa", "xx", "xxaaaa", "xx"},         // each replacement makes the next, to read again
+    {"occurrences ending inside a to", "bab", "ab", "bbbabab", "aab"},       // occurrences that end inside a to read again
+    {"each one eats into what was written", "aab", "ab", "aaaabb", "abb"},        // each one eats into what was written before
 };
 // clang-format on
 

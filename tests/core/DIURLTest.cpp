@@ -24,6 +24,7 @@ void ExpectAdjacent(const DIURL& url) {
 }
 
 struct ParseCase {
+    const char* what;
     const char* given;
     const char* text;
     const char* protocol;
@@ -54,21 +55,21 @@ TEST_P(DIURLParseTest, Parses) {
 
 // clang-format off
 const ParseCase kParseCases[] = {
-    {"ftp://server/pub/file.txt", "ftp://server/pub/file.txt", "ftp", "server", "", "/pub/file.txt", 1, 0, 1},
-    {"  ftp://server:210  ", "ftp://server:210/", "ftp", "server", "210", "/", 1, 0, 1},
-    {"ftp://server:/pub", "ftp://server/pub", "ftp", "server", "", "/pub", 1, 0, 1},  // ':' without digits goes
-    {"ftp://server:80abc/x", "ftp://server:80/", "ftp", "server", "80", "/", 1, 0, 1}, // the rest is cut off
-    {"ftp://server::80/x", "ftp://server/", "ftp", "server", "", "/", 1, 0, 1},
-    {"server/path", "server/path", "", "server", "", "/path", 0, 0, 1},
-    {"/path/file", "/path/file", "", "", "", "/path/file", 0, 1, 1},
-    {"", "/", "", "", "", "/", 0, 1, 1},
-    {"ftp://", "ftp:///", "ftp", "", "", "/", 0, 1, 0},
-    {"ftp://:21/x", "ftp://:21/x", "ftp", "", "21", "/x", 0, 0, 0},
-    {"ftp:/x", "ftp/x", "", "ftp", "", "/x", 0, 0, 1},
-    {"news:group", "news/", "", "news", "", "/", 0, 0, 1},
-    {" \t \t", "/", "", "", "", "/", 0, 1, 1},                                        // blanks only
-    {"FTP://Server", "FTP://Server/", "FTP", "Server", "", "/", 1, 0, 1},             // case survives
-    {"\thttp://a b/c d \t", "http://a b/c d", "http", "a b", "", "/c d", 1, 0, 1},   // inner blanks stay
+    {"complete URL with a path", "ftp://server/pub/file.txt", "ftp://server/pub/file.txt", "ftp", "server", "", "/pub/file.txt", 1, 0, 1},
+    {"port and surrounding blanks", "  ftp://server:210  ", "ftp://server:210/", "ftp", "server", "210", "/", 1, 0, 1},
+    {"colon without digits dropped", "ftp://server:/pub", "ftp://server/pub", "ftp", "server", "", "/pub", 1, 0, 1},  // ':' without digits goes
+    {"text after the port digits cut off", "ftp://server:80abc/x", "ftp://server:80/", "ftp", "server", "80", "/", 1, 0, 1}, // the rest is cut off
+    {"doubled colon drops the port", "ftp://server::80/x", "ftp://server/", "ftp", "server", "", "/", 1, 0, 1},
+    {"host and path without protocol", "server/path", "server/path", "", "server", "", "/path", 0, 0, 1},
+    {"path only is relative", "/path/file", "/path/file", "", "", "", "/path/file", 0, 1, 1},
+    {"empty text becomes the root path", "", "/", "", "", "", "/", 0, 1, 1},
+    {"protocol without host is invalid", "ftp://", "ftp:///", "ftp", "", "", "/", 0, 1, 0},
+    {"port without host", "ftp://:21/x", "ftp://:21/x", "ftp", "", "21", "/x", 0, 0, 0},
+    {"one slash makes the protocol a host", "ftp:/x", "ftp/x", "", "ftp", "", "/x", 0, 0, 1},
+    {"colon without slashes", "news:group", "news/", "", "news", "", "/", 0, 0, 1},
+    {"blanks only", " \t \t", "/", "", "", "", "/", 0, 1, 1},                                        // blanks only
+    {"capitals survive", "FTP://Server", "FTP://Server/", "FTP", "Server", "", "/", 1, 0, 1},             // case survives
+    {"inner blanks stay", "\thttp://a b/c d \t", "http://a b/c d", "http", "a b", "", "/c d", 1, 0, 1},   // inner blanks stay
 };
 // clang-format on
 
@@ -78,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DIURLParseTest, testing::ValuesIn(kParseCases), 
 // host and the port, and user information before an '@' is never the host
 // but stays in the text, in the protocol separator.
 struct AuthorityCase {
+    const char* what;
     const char* given;
     const char* text;
     const char* separator; // the protocol separator, user information included
@@ -104,31 +106,32 @@ TEST_P(DIURLAuthorityTest, NamesTheHostAfterAnyUserAndBeforeAnyQuery) {
 
 // clang-format off
 const AuthorityCase kAuthorityCases[] = {
-    {"http://example.com?foo=bar", "http://example.com/?foo=bar", "://", "example.com", "", "/?foo=bar"},
-    {"http://example.com#top", "http://example.com/#top", "://", "example.com", "", "/#top"},
-    {"http://example.com?a#b", "http://example.com/?a#b", "://", "example.com", "", "/?a#b"},
-    {"http://local.test:80?-123", "http://local.test:80/?-123", "://", "local.test", "80", "/?-123"},
-    {"http://local.test:80#x", "http://local.test:80/#x", "://", "local.test", "80", "/#x"},
-    {"http://h:?q", "http://h/?q", "://", "h", "", "/?q"},                // ':' without digits goes
-    {"http://h/p?q#f", "http://h/p?q#f", "://", "h", "", "/p?q#f"},
-    {"http://h/p?a@b", "http://h/p?a@b", "://", "h", "", "/p?a@b"},       // '@' after the authority
-    {"http://h?a@b/c", "http://h/?a@b/c", "://", "h", "", "/?a@b/c"},
-    {"http://h#a@b", "http://h/#a@b", "://", "h", "", "/#a@b"},
-    {"http://user:pass@host/", "http://user:pass@host/", "://user:pass@", "host", "", "/"},
-    {"http://trusted.example:x@evil.example/", "http://trusted.example:x@evil.example/",
+    {"query right after the host", "http://example.com?foo=bar", "http://example.com/?foo=bar", "://", "example.com", "", "/?foo=bar"},
+    {"fragment right after the host", "http://example.com#top", "http://example.com/#top", "://", "example.com", "", "/#top"},
+    {"query and fragment after the host", "http://example.com?a#b", "http://example.com/?a#b", "://", "example.com", "", "/?a#b"},
+    {"query right after the port", "http://local.test:80?-123", "http://local.test:80/?-123", "://", "local.test", "80", "/?-123"},
+    {"fragment right after the port", "http://local.test:80#x", "http://local.test:80/#x", "://", "local.test", "80", "/#x"},
+    {"colon without digits before a query", "http://h:?q", "http://h/?q", "://", "h", "", "/?q"},                // ':' without digits goes
+    {"query and fragment after the path", "http://h/p?q#f", "http://h/p?q#f", "://", "h", "", "/p?q#f"},
+    {"at sign in a query after the path", "http://h/p?a@b", "http://h/p?a@b", "://", "h", "", "/p?a@b"},       // '@' after the authority
+    {"at sign and slash in a query after the host", "http://h?a@b/c", "http://h/?a@b/c", "://", "h", "", "/?a@b/c"},
+    {"at sign in a fragment", "http://h#a@b", "http://h/#a@b", "://", "h", "", "/#a@b"},
+    {"user and password", "http://user:pass@host/", "http://user:pass@host/", "://user:pass@", "host", "", "/"},
+    {"user information that looks like a host", "http://trusted.example:x@evil.example/", "http://trusted.example:x@evil.example/",
      "://trusted.example:x@", "evil.example", "", "/"},
-    {"http://a@b@c:8080/x", "http://a@b@c:8080/x", "://a@b@", "c", "8080", "/x"},   // the last '@'
-    {"http://user@host", "http://user@host/", "://user@", "host", "", "/"},
-    {"http://user@host?q", "http://user@host/?q", "://user@", "host", "", "/?q"},
-    {"http://u:p@h:21?q", "http://u:p@h:21/?q", "://u:p@", "h", "21", "/?q"},
-    {"http://@host/", "http://@host/", "://@", "host", "", "/"},
-    {"http://user@/x", "http://user@/x", "://user@", "", "", "/x"},         // no host at all
-    {"user@host/x", "user@host/x", "user@", "host", "", "/x"},              // no protocol
-    {"mailto:me@example.org", "mailto:me@example.org/", "mailto:me@", "example.org", "", "/"},
+    {"the last at sign ends the user information", "http://a@b@c:8080/x", "http://a@b@c:8080/x", "://a@b@", "c", "8080", "/x"},   // the last '@'
+    {"user without a path", "http://user@host", "http://user@host/", "://user@", "host", "", "/"},
+    {"user before a query", "http://user@host?q", "http://user@host/?q", "://user@", "host", "", "/?q"},
+    {"user password port and query", "http://u:p@h:21?q", "http://u:p@h:21/?q", "://u:p@", "h", "21", "/?q"},
+    {"empty user information", "http://@host/", "http://@host/", "://@", "host", "", "/"},
+    {"user without host", "http://user@/x", "http://user@/x", "://user@", "", "", "/x"},         // no host at all
+    {"user without protocol", "user@host/x", "user@host/x", "user@", "host", "", "/x"},              // no protocol
+    {"mailto address", "mailto:me@example.org", "mailto:me@example.org/", "mailto:me@", "example.org", "", "/"},
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Table, DIURLAuthorityTest, testing::ValuesIn(kAuthorityCases));
+INSTANTIATE_TEST_SUITE_P(Table, DIURLAuthorityTest, testing::ValuesIn(kAuthorityCases),
+                         ditest::CaseName());
 
 TEST(DIURLTest, UserInformationMakesNoHostAndAURLWithoutHostIsInvalid) {
     const DIURL url{RWCString("http://user@/x")};
@@ -140,6 +143,7 @@ TEST(DIURLTest, UserInformationMakesNoHostAndAURLWithoutHostIsInvalid) {
 enum Setter { kProtocol, kHost, kPort, kTail };
 
 struct SetCase {
+    const char* what;
     const char* url;
     Setter setter;
     const char* argument;
@@ -172,49 +176,50 @@ TEST_P(DIURLSetTest, SetsAndKeepsComponentsAdjacent) {
 
 // clang-format off
 const SetCase kSetCases[] = {
-    {"ftp://server/dir/page.html", kTail, "/other", "ftp://server/other/"},
-    {"ftp://server/dir/page.html", kTail, "other", "ftp://server/other/"},
-    {"ftp://server/dir/page.html", kTail, "x.html", "ftp://server/x.html"},
-    {"ftp://server/dir/page.html", kTail, "/cgi?a=b", "ftp://server/cgi?a=b"},
-    {"ftp://server/dir/page.html", kTail, "", "ftp://server/"},
-    {"ftp://server/dir/page.html", kTail, "/.profile", "ftp://server/.profile/"},
-    {"ftp://server/dir/page.html", kTail, "/dir/", "ftp://server/dir/"},       // ends in '/'
-    {"ftp://server/dir/page.html", kTail, "/file.", "ftp://server/file./"},
-    {"ftp://server/dir/page.html", kTail, "/a.b.c", "ftp://server/a.b.c"},
-    {"ftp://server/x", kPort, "210", "ftp://server:210/x"},
-    {"ftp://server:21/x", kPort, "210", "ftp://server:210/x"},
-    {"ftp://server/x", kPort, ":210", "ftp://server:210/x"},
-    {"ftp://server:21/x", kPort, ":210", "ftp://server:210/x"},
-    {"ftp://server/x", kPort, "21abc", "ftp://server:21/x"},
-    {"ftp://server:21/x", kPort, "21abc", "ftp://server:21/x"},
-    {"ftp://server/x", kPort, "", "ftp://server/x"},
-    {"ftp://server:21/x", kPort, "", "ftp://server/x"},
-    {"ftp://server/x", kPort, "abc", "ftp://server/x"},
-    {"ftp://server:21/x", kPort, "abc", "ftp://server/x"},
-    {"ftp://server/x", kPort, ":", "ftp://server/x"},
-    {"ftp://server:21/x", kPort, ":", "ftp://server/x"},
-    {"ftp://server/x", kProtocol, "gopher://", "gopher://server/x"},
-    {"ftp://server/x", kProtocol, "", "server/x"},
-    {"server/x", kProtocol, "http", "http://server/x"},
-    {"ftp://server:21/x", kHost, "other:80/x", "ftp://other:21/x"},
-    {"ftp://server:21/x", kHost, ":80", "ftp://:21/x"},
+    {"tail with a leading slash and no dot", "ftp://server/dir/page.html", kTail, "/other", "ftp://server/other/"},
+    {"tail without a leading slash", "ftp://server/dir/page.html", kTail, "other", "ftp://server/other/"},
+    {"tail file name", "ftp://server/dir/page.html", kTail, "x.html", "ftp://server/x.html"},
+    {"tail with a query", "ftp://server/dir/page.html", kTail, "/cgi?a=b", "ftp://server/cgi?a=b"},
+    {"empty tail", "ftp://server/dir/page.html", kTail, "", "ftp://server/"},
+    {"tail of a dot file", "ftp://server/dir/page.html", kTail, "/.profile", "ftp://server/.profile/"},
+    {"tail ending in a slash", "ftp://server/dir/page.html", kTail, "/dir/", "ftp://server/dir/"},       // ends in '/'
+    {"tail ending in a dot", "ftp://server/dir/page.html", kTail, "/file.", "ftp://server/file./"},
+    {"tail with several dots", "ftp://server/dir/page.html", kTail, "/a.b.c", "ftp://server/a.b.c"},
+    {"port added", "ftp://server/x", kPort, "210", "ftp://server:210/x"},
+    {"port replaced", "ftp://server:21/x", kPort, "210", "ftp://server:210/x"},
+    {"port with a colon added", "ftp://server/x", kPort, ":210", "ftp://server:210/x"},
+    {"port with a colon replaced", "ftp://server:21/x", kPort, ":210", "ftp://server:210/x"},
+    {"port digits with letters added", "ftp://server/x", kPort, "21abc", "ftp://server:21/x"},
+    {"port digits with letters replaced", "ftp://server:21/x", kPort, "21abc", "ftp://server:21/x"},
+    {"empty port on no port", "ftp://server/x", kPort, "", "ftp://server/x"},
+    {"empty port removes the port", "ftp://server:21/x", kPort, "", "ftp://server/x"},
+    {"port of letters on no port", "ftp://server/x", kPort, "abc", "ftp://server/x"},
+    {"port of letters removes the port", "ftp://server:21/x", kPort, "abc", "ftp://server/x"},
+    {"lone colon on no port", "ftp://server/x", kPort, ":", "ftp://server/x"},
+    {"lone colon removes the port", "ftp://server:21/x", kPort, ":", "ftp://server/x"},
+    {"protocol with separator replaced", "ftp://server/x", kProtocol, "gopher://", "gopher://server/x"},
+    {"empty protocol removes it", "ftp://server/x", kProtocol, "", "server/x"},
+    {"protocol added", "server/x", kProtocol, "http", "http://server/x"},
+    {"host with port and path keeps only the host", "ftp://server:21/x", kHost, "other:80/x", "ftp://other:21/x"},
+    {"host of only a port empties it", "ftp://server:21/x", kHost, ":80", "ftp://:21/x"},
     // the host never takes a query, a fragment or user information
-    {"ftp://server/x", kHost, "other?q", "ftp://other/x"},
-    {"ftp://server/x", kHost, "other#f", "ftp://other/x"},
-    {"ftp://server/x", kHost, "user@other", "ftp://user/x"},
-    {"ftp://server/x", kHost, "@other", "ftp:///x"},
+    {"host with a query", "ftp://server/x", kHost, "other?q", "ftp://other/x"},
+    {"host with a fragment", "ftp://server/x", kHost, "other#f", "ftp://other/x"},
+    {"host with user information", "ftp://server/x", kHost, "user@other", "ftp://user/x"},
+    {"host with only user information", "ftp://server/x", kHost, "@other", "ftp:///x"},
     // user information stays whatever the protocol becomes
-    {"http://user:pw@server/x", kProtocol, "https", "https://user:pw@server/x"},
-    {"http://user:pw@server/x", kProtocol, "", "user:pw@server/x"},
-    {"user@server/x", kProtocol, "ftp", "ftp://user@server/x"},
-    {"http://user@server:21/x", kHost, "other", "http://user@other:21/x"},
-    {"http://user@server:21/x", kPort, "80", "http://user@server:80/x"},
+    {"protocol changed with user information", "http://user:pw@server/x", kProtocol, "https", "https://user:pw@server/x"},
+    {"protocol removed with user information", "http://user:pw@server/x", kProtocol, "", "user:pw@server/x"},
+    {"protocol added before user information", "user@server/x", kProtocol, "ftp", "ftp://user@server/x"},
+    {"host replaced after user information", "http://user@server:21/x", kHost, "other", "http://user@other:21/x"},
+    {"port replaced after user information", "http://user@server:21/x", kPort, "80", "http://user@server:80/x"},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, DIURLSetTest, testing::ValuesIn(kSetCases), ditest::CaseName());
 
 struct AddBaseCase {
+    const char* what;
     const char* relative;
     const char* base;
     const char* expected; // null: throws not_relative
@@ -244,13 +249,13 @@ TEST_P(DIURLAddBaseTest, Resolves) {
 
 // clang-format off
 const AddBaseCase kAddBaseCases[] = {
-    {"/docs/index.html", "ftp://server:210/old/", "ftp://server:210/docs/index.html"},
-    {"/docs", "ftp://server/old/", "ftp://server/docs/"},
-    {"", "ftp://server", "ftp://server/"},
-    {"/x", "ftp://server", "ftp://server/x/"},
-    {"server/x", "ftp://server", nullptr},  // has a host
-    {":21/x", "ftp://server", nullptr},     // has a port
-    {"/x", "/y", nullptr},                  // the base is relative
+    {"absolute path onto a base with a port", "/docs/index.html", "ftp://server:210/old/", "ftp://server:210/docs/index.html"},
+    {"path without a file onto a base", "/docs", "ftp://server/old/", "ftp://server/docs/"},
+    {"empty path onto a base", "", "ftp://server", "ftp://server/"},
+    {"path onto a base without a tail", "/x", "ftp://server", "ftp://server/x/"},
+    {"relative with a host throws", "server/x", "ftp://server", nullptr},  // has a host
+    {"relative with a port throws", ":21/x", "ftp://server", nullptr},     // has a port
+    {"relative base throws", "/x", "/y", nullptr},                  // the base is relative
 };
 // clang-format on
 

@@ -52,6 +52,7 @@ protected:
 };
 
 struct SubstituteCase {
+    const char* what;
     const char* text;
     const char* expected;
 };
@@ -65,20 +66,20 @@ TEST_P(DIVariableSubstituteTest, DefaultSyntax) {
 
 // clang-format off
 const SubstituteCase kSubstituteCases[] = {
-    {"${A}", "x"},
-    {"a${A}b${A}c", "axbxc"},
-    {"$${A}", "$x"},
-    {"${B}", "y${A}"},        // a value is not scanned again
-    {"${C}", "${C}"},         // unknown names stay as written
-    {"${A", "${A"},           // no end delimiter
-    {"${ A }", "${ A }"},     // blanks
-    {"${1A}", "${1A}"},       // a name may not start with a digit
-    {"<${EMPTY}>", "<>"},     // an empty value removes the reference
-    {"${a}", "${a}"},         // names are case-sensitive
-    {"${_u1}", "U"},
-    {"${A${A}}", "${Ax}"},    // only the innermost well-formed reference matches
-    {"", ""},
-    {"no references", "no references"},
+    {"one reference", "${A}", "x"},
+    {"two references", "a${A}b${A}c", "axbxc"},
+    {"dollar before a reference", "$${A}", "$x"},
+    {"value not scanned again", "${B}", "y${A}"},        // a value is not scanned again
+    {"unknown name stays", "${C}", "${C}"},         // unknown names stay as written
+    {"no end delimiter", "${A", "${A"},           // no end delimiter
+    {"blanks in the name", "${ A }", "${ A }"},     // blanks
+    {"name starting with a digit", "${1A}", "${1A}"},       // a name may not start with a digit
+    {"empty value", "<${EMPTY}>", "<>"},     // an empty value removes the reference
+    {"names tell capitals apart", "${a}", "${a}"},         // names are case-sensitive
+    {"underscore and digit in the name", "${_u1}", "U"},
+    {"innermost reference matches", "${A${A}}", "${Ax}"},    // only the innermost well-formed reference matches
+    {"empty text", "", ""},
+    {"no references", "no references", "no references"},
 };
 // clang-format on
 
