@@ -129,6 +129,7 @@ TEST_F(DIRegKeyTest, CreateByValue) {
 }
 
 struct RootCase {
+    const char* what;
     HKEY handle;
     bool accepted;
 };
@@ -136,15 +137,16 @@ struct RootCase {
 // The roots as the Windows headers define them: on x86_64 the sign-extended
 // values, which 32-bit literals would miss.
 const RootCase kRootCases[] = {
-    {HKEY_CLASSES_ROOT, true},
-    {HKEY_CURRENT_USER, true},
-    {HKEY_LOCAL_MACHINE, true},
-    {HKEY_USERS, true},
-    {HKEY_CURRENT_CONFIG, true},
-    {HKEY_DYN_DATA, true},
-    {HKEY_PERFORMANCE_DATA, false},
-    {reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001u)), sizeof(HKEY) == 4},
-    {reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x1234)), false},
+    {"classes root", HKEY_CLASSES_ROOT, true},
+    {"current user", HKEY_CURRENT_USER, true},
+    {"local machine", HKEY_LOCAL_MACHINE, true},
+    {"users", HKEY_USERS, true},
+    {"current config", HKEY_CURRENT_CONFIG, true},
+    {"dynamic data", HKEY_DYN_DATA, true},
+    {"performance data is refused", HKEY_PERFORMANCE_DATA, false},
+    {"current user as a 32 bit value", reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001u)),
+     sizeof(HKEY) == 4},
+    {"ordinary handle is refused", reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x1234)), false},
 };
 
 class DIRegKeyRootTest : public testing::TestWithParam<RootCase> {};

@@ -23,14 +23,18 @@ using ditest::KeyAccess;
 // ---- Roots --------------------------------------------------------------------
 
 struct RootCase {
+    const char* what;
     const DIRegKey& (*accessor)();
     HKEY handle;
 };
 
 const RootCase kRootCases[] = {
-    {&DIRegKey::Classes, HKEY_CLASSES_ROOT},       {&DIRegKey::CurrentConfig, HKEY_CURRENT_CONFIG},
-    {&DIRegKey::CurrentUser, HKEY_CURRENT_USER},   {&DIRegKey::DynamicData, HKEY_DYN_DATA},
-    {&DIRegKey::LocalMachine, HKEY_LOCAL_MACHINE}, {&DIRegKey::Users, HKEY_USERS},
+    {"classes", &DIRegKey::Classes, HKEY_CLASSES_ROOT},
+    {"current config", &DIRegKey::CurrentConfig, HKEY_CURRENT_CONFIG},
+    {"current user", &DIRegKey::CurrentUser, HKEY_CURRENT_USER},
+    {"dynamic data", &DIRegKey::DynamicData, HKEY_DYN_DATA},
+    {"local machine", &DIRegKey::LocalMachine, HKEY_LOCAL_MACHINE},
+    {"users", &DIRegKey::Users, HKEY_USERS},
 };
 
 class DIRegKeyRootsTest : public testing::TestWithParam<RootCase> {};
@@ -260,7 +264,12 @@ TEST_P(DIRegKeyFoundTest, OpensTheKeyNamedByTheVersionResource) {
 INSTANTIATE_TEST_SUITE_P(Keys, DIRegKeyFoundTest, testing::ValuesIn(kFoundCases),
                          ditest::CaseName());
 
-class DIRegKeyMissingTest : public testing::TestWithParam<DIRegKey (*)(DIRegKey::root_key)> {
+struct MissingCase {
+    const char* what;
+    DIRegKey (*key)(DIRegKey::root_key);
+};
+
+class DIRegKeyMissingTest : public testing::TestWithParam<MissingCase> {
 protected:
     ZEMLock lock_;
 };
@@ -273,7 +282,7 @@ TEST_P(DIRegKeyMissingTest, MissingCompanyKeyThrowsInvalidSubkeyName) {
         GTEST_SKIP() << "HKEY_CURRENT_USER\\Software\\ZEM exists outside the tests";
     }
     try {
-        GetParam()(DIRegKey::per_user);
+        GetParam().key(DIRegKey::per_user);
         FAIL() << "no exception";
     } catch (const DIRegKeyE& e) {
         EXPECT_EQ(DIRegKeyE::invalid_subkey_name, e.Reason());
@@ -282,8 +291,9 @@ TEST_P(DIRegKeyMissingTest, MissingCompanyKeyThrowsInvalidSubkeyName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DIRegKeyMissingTest,
-                         testing::Values(&DIRegKey::CompanyKey, &DIRegKey::ProductKey,
-                                         &DIRegKey::AppKey),
+                         testing::Values(MissingCase{"company key", &DIRegKey::CompanyKey},
+                                         MissingCase{"product key", &DIRegKey::ProductKey},
+                                         MissingCase{"app key", &DIRegKey::AppKey}),
                          ditest::CaseName());
 
 } // namespace

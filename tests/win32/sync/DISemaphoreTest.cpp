@@ -13,10 +13,10 @@ namespace {
 using ditest::UniqueName;
 
 struct CountCase {
+    const char* what;
     unsigned maximum;
     unsigned initial;
     int isLocked; // what the probe answers at that count
-    const char* why;
 };
 
 class DISemaphoreCountTest : public ::testing::TestWithParam<CountCase> {};
@@ -24,17 +24,17 @@ class DISemaphoreCountTest : public ::testing::TestWithParam<CountCase> {};
 TEST_P(DISemaphoreCountTest, ProbeAndCountLeaveTheCount) {
     const CountCase& c = GetParam();
     DISemaphore semaphore(c.maximum, nullptr, c.initial);
-    ASSERT_NE(DIHandleSync::s_hInvalid, semaphore.Handle()) << c.why;
-    EXPECT_EQ(c.isLocked, semaphore.IsLocked()) << c.why;
-    EXPECT_EQ(c.initial, semaphore.Count(0)) << c.why;
-    EXPECT_EQ(c.initial, semaphore.Count(0)) << c.why; // measuring changed nothing
+    ASSERT_NE(DIHandleSync::s_hInvalid, semaphore.Handle()) << c.what;
+    EXPECT_EQ(c.isLocked, semaphore.IsLocked()) << c.what;
+    EXPECT_EQ(c.initial, semaphore.Count(0)) << c.what;
+    EXPECT_EQ(c.initial, semaphore.Count(0)) << c.what; // measuring changed nothing
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, DISemaphoreCountTest,
-                         ::testing::Values(CountCase{5, 3, 0, "units left: free"},
-                                           CountCase{5, 0, 1, "no unit: locked"},
-                                           CountCase{1, 1, 0, "full binary semaphore"},
-                                           CountCase{4, 4, 0, "at its maximum"}),
+                         ::testing::Values(CountCase{"units left: free", 5, 3, 0},
+                                           CountCase{"no unit: locked", 5, 0, 1},
+                                           CountCase{"full binary semaphore", 1, 1, 0},
+                                           CountCase{"at its maximum", 4, 4, 0}),
                          ditest::CaseName());
 
 TEST(DISemaphoreTest, LockTakesAUnitAndUnlockGivesItBack) {

@@ -72,6 +72,7 @@ std::string SystemText(DWORD code) {
 // ---- Bad input --------------------------------------------------------------
 
 struct BadInputCase {
+    const char* what;
     std::string arguments;
     const char* prefix; ///< how the line on stderr begins
     const char* text;   ///< what it says
@@ -88,81 +89,104 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DitoolBadInputTest,
     testing::Values(
         // the tool itself
-        BadInputCase{"", "ditool", "no command given"},
-        BadInputCase{"frob", "ditool", "unknown command 'frob'"},
-        BadInputCase{"help frob", "ditool", "unknown command 'frob'"},
+        BadInputCase{"no command", "", "ditool", "no command given"},
+        BadInputCase{"unknown command", "frob", "ditool", "unknown command 'frob'"},
+        BadInputCase{"help for an unknown command", "help frob", "ditool",
+                     "unknown command 'frob'"},
         // options and operands of any command
-        BadInputCase{"url", "ditool url", "missing URL"},
-        BadInputCase{"url /a /b", "ditool url", "unexpected argument '/b'"},
-        BadInputCase{"url /a --base", "ditool url", "option --base needs a value"},
-        BadInputCase{"url /a --bogus", "ditool url", "unknown option --bogus"},
-        BadInputCase{"url /a --base=/b --base=/c", "ditool url", "--base is given twice"},
-        BadInputCase{"os --base=x", "ditool os", "unknown option --base"},
-        BadInputCase{"os extra", "ditool os", "unexpected argument 'extra'"},
-        BadInputCase{"args a b", "ditool args", "unexpected argument 'b'"},
+        BadInputCase{"url without a URL", "url", "ditool url", "missing URL"},
+        BadInputCase{"url with two URLs", "url /a /b", "ditool url", "unexpected argument '/b'"},
+        BadInputCase{"base option without a value", "url /a --base", "ditool url",
+                     "option --base needs a value"},
+        BadInputCase{"unknown url option", "url /a --bogus", "ditool url",
+                     "unknown option --bogus"},
+        BadInputCase{"base given twice", "url /a --base=/b --base=/c", "ditool url",
+                     "--base is given twice"},
+        BadInputCase{"os with a url option", "os --base=x", "ditool os", "unknown option --base"},
+        BadInputCase{"os with an operand", "os extra", "ditool os", "unexpected argument 'extra'"},
+        BadInputCase{"args with two operands", "args a b", "ditool args",
+                     "unexpected argument 'b'"},
         // what cmd.exe would expand in a batch file's line cannot be quoted for it
-        BadInputCase{"args \"run.bat 100%\"", "ditool args",
+        BadInputCase{"percent sign for a batch file", "args \"run.bat 100%\"", "ditool args",
                      "the arguments cannot be quoted for a child process: A batch file's command "
                      "line cannot contain a percent sign"},
         // a URL that has a host takes no base, nor does any URL a relative base
-        BadInputCase{"url http://h/x --base http://b/", "ditool url", "must be relative"},
-        BadInputCase{"url /x --base /y", "ditool url", "must be relative"},
+        BadInputCase{"base for a URL with a host", "url http://h/x --base http://b/", "ditool url",
+                     "must be relative"},
+        BadInputCase{"relative base", "url /x --base /y", "ditool url", "must be relative"},
         // substitution
-        BadInputCase{"subst", "ditool subst", "missing TEXT"},
-        BadInputCase{"subst x novalue", "ditool subst", "'novalue' is not NAME=VALUE"},
-        BadInputCase{"subst x =v", "ditool subst", "has no name"},
-        BadInputCase{"subst x --start [", "ditool subst", "pattern '[' is malformed"},
-        BadInputCase{"subst x --end=", "ditool subst", "pattern is empty"},
+        BadInputCase{"subst without text", "subst", "ditool subst", "missing TEXT"},
+        BadInputCase{"variable without equals sign", "subst x novalue", "ditool subst",
+                     "'novalue' is not NAME=VALUE"},
+        BadInputCase{"variable without a name", "subst x =v", "ditool subst", "has no name"},
+        BadInputCase{"malformed start pattern", "subst x --start [", "ditool subst",
+                     "pattern '[' is malformed"},
+        BadInputCase{"empty end pattern", "subst x --end=", "ditool subst", "pattern is empty"},
         // registry key paths, numbers, types and values checked before any write
-        BadInputCase{"reg", "ditool reg", "missing action"},
-        BadInputCase{"reg frob HKCU", "ditool reg", "unknown action 'frob'"},
-        BadInputCase{"reg get", "ditool reg", "missing key path"},
-        BadInputCase{"reg get HKXX\\Software", "ditool reg", "is not a key path"},
-        BadInputCase{"reg get Software\\DITest", "ditool reg", "is not a key path"},
-        BadInputCase{"reg get HKCU\\Software\\\\DITest", "ditool reg", "empty key name"},
-        BadInputCase{"reg get HKCU\\Software\\DITest\\NoSuchKey\\ditool x", "ditool reg",
-                     "no key HKCU\\Software\\DITest\\NoSuchKey\\ditool"},
-        BadInputCase{"reg get HKCU\\Software\\" + std::string(256, 'k'), "ditool reg",
+        BadInputCase{"reg without an action", "reg", "ditool reg", "missing action"},
+        BadInputCase{"unknown reg action", "reg frob HKCU", "ditool reg", "unknown action 'frob'"},
+        BadInputCase{"get without a key path", "reg get", "ditool reg", "missing key path"},
+        BadInputCase{"unknown root", "reg get HKXX\\Software", "ditool reg", "is not a key path"},
+        BadInputCase{"key path without a root", "reg get Software\\DITest", "ditool reg",
+                     "is not a key path"},
+        BadInputCase{"empty key name", "reg get HKCU\\Software\\\\DITest", "ditool reg",
+                     "empty key name"},
+        BadInputCase{"missing key", "reg get HKCU\\Software\\DITest\\NoSuchKey\\ditool x",
+                     "ditool reg", "no key HKCU\\Software\\DITest\\NoSuchKey\\ditool"},
+        BadInputCase{"key name longer than 255 characters",
+                     "reg get HKCU\\Software\\" + std::string(256, 'k'), "ditool reg",
                      "a key name is longer than 255 characters"},
-        BadInputCase{"reg list HKCU --dword", "ditool reg", "with get and set only"},
-        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n 1", "ditool reg",
-                     "give the value's type"},
-        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n --sz", "ditool reg",
-                     "missing value"},
-        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n a b --sz", "ditool reg",
-                     "unexpected argument 'b'"},
-        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n 1 --sz --dword", "ditool reg",
+        BadInputCase{"type option with list", "reg list HKCU --dword", "ditool reg",
+                     "with get and set only"},
+        BadInputCase{"set without a type", "reg set HKCU\\Software\\DITest\\ditool n 1",
+                     "ditool reg", "give the value's type"},
+        BadInputCase{"set without a value", "reg set HKCU\\Software\\DITest\\ditool n --sz",
+                     "ditool reg", "missing value"},
+        BadInputCase{"set with two values", "reg set HKCU\\Software\\DITest\\ditool n a b --sz",
+                     "ditool reg", "unexpected argument 'b'"},
+        BadInputCase{"set with two types",
+                     "reg set HKCU\\Software\\DITest\\ditool n 1 --sz --dword", "ditool reg",
                      "give one type"},
-        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n 4294967296 --dword", "ditool reg",
+        BadInputCase{"dword too large",
+                     "reg set HKCU\\Software\\DITest\\ditool n 4294967296 --dword", "ditool reg",
                      "too large for a REG_DWORD"},
-        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n 12x --dword", "ditool reg",
-                     "'12x' is not a valid REG_DWORD"},
-        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n -1 --dword", "ditool reg",
-                     "'-1' is not a valid REG_DWORD"},
-        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n maybe --bool", "ditool reg",
+        BadInputCase{"dword with letters", "reg set HKCU\\Software\\DITest\\ditool n 12x --dword",
+                     "ditool reg", "'12x' is not a valid REG_DWORD"},
+        BadInputCase{"negative dword", "reg set HKCU\\Software\\DITest\\ditool n -1 --dword",
+                     "ditool reg", "'-1' is not a valid REG_DWORD"},
+        BadInputCase{"bool not a truth value",
+                     "reg set HKCU\\Software\\DITest\\ditool n maybe --bool", "ditool reg",
                      "not a truth value"},
-        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n 0g --binary", "ditool reg",
+        BadInputCase{"binary not hexadecimal",
+                     "reg set HKCU\\Software\\DITest\\ditool n 0g --binary", "ditool reg",
                      "not hexadecimal bytes"},
-        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n abc --binary", "ditool reg",
+        BadInputCase{"binary with an odd number of digits",
+                     "reg set HKCU\\Software\\DITest\\ditool n abc --binary", "ditool reg",
                      "an odd number of digits"},
-        BadInputCase{"reg set HKCU\\Software\\DITest\\ditool n a \"\" --multi-sz", "ditool reg",
+        BadInputCase{"empty string in a multi string",
+                     "reg set HKCU\\Software\\DITest\\ditool n a \"\" --multi-sz", "ditool reg",
                      "cannot be empty"},
-        BadInputCase{"reg delete HKCU", "ditool reg", "a root key cannot be deleted"},
+        BadInputCase{"delete a root key", "reg delete HKCU", "ditool reg",
+                     "a root key cannot be deleted"},
         // files, numbers and codes
-        BadInputCase{"version ditool-no-such-file.dll", "ditool version",
-                     "ditool-no-such-file.dll"},
-        BadInputCase{"version di_fixture_plain.dll", "ditool version", "di_fixture_plain.dll"},
-        BadInputCase{"error", "ditool error", "missing error CODE"},
-        BadInputCase{"error 0x", "ditool error", "'0x' is not a valid error code"},
-        BadInputCase{"error 4294967296", "ditool error", "too large"},
-        BadInputCase{"error 99999", "ditool error", "no text for error 99999"},
-        BadInputCase{"temp --dir C:\\ditool-no-such-directory", "ditool temp",
-                     "no directory C:\\ditool-no-such-directory"}),
+        BadInputCase{"version of a missing file", "version ditool-no-such-file.dll",
+                     "ditool version", "ditool-no-such-file.dll"},
+        BadInputCase{"version of a file without a version", "version di_fixture_plain.dll",
+                     "ditool version", "di_fixture_plain.dll"},
+        BadInputCase{"error without a code", "error", "ditool error", "missing error CODE"},
+        BadInputCase{"error code without digits", "error 0x", "ditool error",
+                     "'0x' is not a valid error code"},
+        BadInputCase{"error code too large", "error 4294967296", "ditool error", "too large"},
+        BadInputCase{"error code without text", "error 99999", "ditool error",
+                     "no text for error 99999"},
+        BadInputCase{"temp in a missing directory", "temp --dir C:\\ditool-no-such-directory",
+                     "ditool temp", "no directory C:\\ditool-no-such-directory"}),
     ditest::CaseName());
 
 // ---- Exact outputs ------------------------------------------------------------
 
 struct OutputCase {
+    const char* what;
     const char* arguments;
     const char* output;
 };
@@ -181,15 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DitoolOutputTest,
     testing::Values(
         // a text split with Windows quoting; both rebuilds agree without quotes
-        OutputCase{R"(args "p \"x y\" z")", "0: [p]\n1: [x y]\n2: [z]\n"
-                                            "rebuilt: p \"x y\" z\n"
-                                            "quoted:  p \"x y\" z\n"},
+        OutputCase{"args with Windows quoting", R"(args "p \"x y\" z")",
+                   "0: [p]\n1: [x y]\n2: [z]\n"
+                   "rebuilt: p \"x y\" z\n"
+                   "quoted:  p \"x y\" z\n"},
         // the tool's own line: the rebuild leaves the quote unescaped, the quoting does not
-        OutputCase{R"(args -- "say \"hi\"")", "0: [ditool]\n1: [args]\n2: [--]\n3: [say \"hi\"]\n"
-                                              "rebuilt: ditool args -- \"say \"hi\"\"\n"
-                                              "quoted:  ditool args -- \"say \\\"hi\\\"\"\n"},
+        OutputCase{"args of the tool's own line", R"(args -- "say \"hi\"")",
+                   "0: [ditool]\n1: [args]\n2: [--]\n3: [say \"hi\"]\n"
+                   "rebuilt: ditool args -- \"say \"hi\"\"\n"
+                   "quoted:  ditool args -- \"say \\\"hi\\\"\"\n"},
         // a complete URL, blanks around it dropped
-        OutputCase{"url \"  http://www.example.com:8080/a/b.html  \"",
+        OutputCase{"complete URL with blanks around it",
+                   "url \"  http://www.example.com:8080/a/b.html  \"",
                    "url:                http://www.example.com:8080/a/b.html\n"
                    "protocol:           http\n"
                    "protocol separator: ://\n"
@@ -201,29 +228,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "relative:           no\n"
                    "valid:              yes\n"},
         // repaired: a ':' without digits goes, text that fits nowhere is cut
-        OutputCase{"url www.example.com:x/docs", "url:                www.example.com/\n"
-                                                 "protocol:\n"
-                                                 "protocol separator:\n"
-                                                 "host:               www.example.com\n"
-                                                 "port separator:\n"
-                                                 "port:\n"
-                                                 "tail:               /\n"
-                                                 "complete:           no\n"
-                                                 "relative:           no\n"
-                                                 "valid:              yes\n"},
+        OutputCase{"URL repaired", "url www.example.com:x/docs",
+                   "url:                www.example.com/\n"
+                   "protocol:\n"
+                   "protocol separator:\n"
+                   "host:               www.example.com\n"
+                   "port separator:\n"
+                   "port:\n"
+                   "tail:               /\n"
+                   "complete:           no\n"
+                   "relative:           no\n"
+                   "valid:              yes\n"},
         // a protocol without a host is not valid
-        OutputCase{"url ftp://", "url:                ftp:///\n"
-                                 "protocol:           ftp\n"
-                                 "protocol separator: ://\n"
-                                 "host:\n"
-                                 "port separator:\n"
-                                 "port:\n"
-                                 "tail:               /\n"
-                                 "complete:           no\n"
-                                 "relative:           yes\n"
-                                 "valid:              no\n"},
+        OutputCase{"protocol without a host", "url ftp://",
+                   "url:                ftp:///\n"
+                   "protocol:           ftp\n"
+                   "protocol separator: ://\n"
+                   "host:\n"
+                   "port separator:\n"
+                   "port:\n"
+                   "tail:               /\n"
+                   "complete:           no\n"
+                   "relative:           yes\n"
+                   "valid:              no\n"},
         // user information is no host, and a query right after the host begins the tail
-        OutputCase{"url http://trusted.example:x@evil.example?q=1",
+        OutputCase{"user information and a query", "url http://trusted.example:x@evil.example?q=1",
                    "url:                http://trusted.example:x@evil.example/?q=1\n"
                    "protocol:           http\n"
                    "protocol separator: ://trusted.example:x@\n"
@@ -235,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "relative:           no\n"
                    "valid:              yes\n"},
         // a relative URL resolved against a base
-        OutputCase{"url /docs/ --base https://example.com:8443/old/",
+        OutputCase{"relative URL with a base", "url /docs/ --base https://example.com:8443/old/",
                    "url:                /docs/\n"
                    "protocol:\n"
                    "protocol separator:\n"
@@ -248,19 +277,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "valid:              yes\n"
                    "with base:          https://example.com:8443/docs/\n"},
         // substitution: known names replaced, unknown ones kept
-        OutputCase{"subst \"Hello ${who}, ${nobody}\" who=world", "Hello world, ${nobody}\n"},
+        OutputCase{"subst known and unknown names", "subst \"Hello ${who}, ${nobody}\" who=world",
+                   "Hello world, ${nobody}\n"},
         // only the innermost well-formed reference of a nest
-        OutputCase{"subst a${A${B}}c A=1 B=2", "a${A2}c\n"},
+        OutputCase{"subst innermost reference", "subst a${A${B}}c A=1 B=2", "a${A2}c\n"},
         // a later value of a name replaces the earlier one; values are not rescanned
-        OutputCase{"subst ${x}${y} x=1 x=${y} y=2", "${y}2\n"},
+        OutputCase{"subst later value wins", "subst ${x}${y} x=1 x=${y} y=2", "${y}2\n"},
         // other reference patterns
-        OutputCase{"subst \"%user% in %home%\" user=ann home=C:\\ann --start % --end %",
+        OutputCase{"subst percent delimiters",
+                   "subst \"%user% in %home%\" user=ann home=C:\\ann --start % --end %",
                    "ann in C:\\ann\n"},
-        OutputCase{"subst <a>-<b> a=1 b=2 --start=< --end=> --name=[a-z]", "1-2\n"},
+        OutputCase{"subst angle delimiters and a name pattern",
+                   "subst <a>-<b> a=1 b=2 --start=< --end=> --name=[a-z]", "1-2\n"},
         // everything after -- is an operand
-        OutputCase{"subst -- --x", "--x\n"},
+        OutputCase{"subst operand after double dash", "subst -- --x", "--x\n"},
         // the version resource of the fixture module: only the flags in the mask count
-        OutputCase{"version di_fixture_module.dll",
+        OutputCase{"version of the fixture module", "version di_fixture_module.dll",
                    "file:               di_fixture_module.dll\n"
                    "file version:       1.2.3.4\n"
                    "product version:    5.6.7.8\n"
@@ -277,6 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Help -------------------------------------------------------------------------
 
 struct HelpCase {
+    const char* what;
     const char* arguments;
     const char* firstLine;
 };
@@ -292,23 +325,27 @@ TEST_P(DitoolHelpTest, GoesToStdoutWithExitCode0) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DitoolHelpTest,
-    testing::Values(HelpCase{"--help", "usage: ditool COMMAND [ARGUMENTS]"},
-                    HelpCase{"-h", "usage: ditool COMMAND [ARGUMENTS]"},
-                    HelpCase{"help", "usage: ditool COMMAND [ARGUMENTS]"},
-                    HelpCase{"help url", "usage: ditool url URL [--base BASE]"},
-                    HelpCase{"args --help", "usage: ditool args [TEXT]"},
+    testing::Values(HelpCase{"long help option", "--help", "usage: ditool COMMAND [ARGUMENTS]"},
+                    HelpCase{"short help option", "-h", "usage: ditool COMMAND [ARGUMENTS]"},
+                    HelpCase{"help command", "help", "usage: ditool COMMAND [ARGUMENTS]"},
+                    HelpCase{"help for a command", "help url",
+                             "usage: ditool url URL [--base BASE]"},
+                    HelpCase{"args help", "args --help", "usage: ditool args [TEXT]"},
                     // help wins over bad input after it
-                    HelpCase{"url --bogus --help", "usage: ditool url URL [--base BASE]"},
-                    HelpCase{"subst --help", "usage: ditool subst TEXT "
-                                             "[NAME=VALUE...] [--start RE] "
-                                             "[--name RE] [--end RE]"},
-                    HelpCase{"reg -h", "usage: ditool reg get KEY [NAME] "
-                                       "[--dword|--bool|--sz|--expand-sz|"
-                                       "--multi-sz|--binary]"},
-                    HelpCase{"version --help", "usage: ditool version [FILE]"},
-                    HelpCase{"os --help", "usage: ditool os"},
-                    HelpCase{"temp --help", "usage: ditool temp [--dir DIR] [--keep]"},
-                    HelpCase{"error --help", "usage: ditool error CODE"}),
+                    HelpCase{"help wins over bad input", "url --bogus --help",
+                             "usage: ditool url URL [--base BASE]"},
+                    HelpCase{"subst help", "subst --help",
+                             "usage: ditool subst TEXT "
+                             "[NAME=VALUE...] [--start RE] "
+                             "[--name RE] [--end RE]"},
+                    HelpCase{"reg short help", "reg -h",
+                             "usage: ditool reg get KEY [NAME] "
+                             "[--dword|--bool|--sz|--expand-sz|"
+                             "--multi-sz|--binary]"},
+                    HelpCase{"version help", "version --help", "usage: ditool version [FILE]"},
+                    HelpCase{"os help", "os --help", "usage: ditool os"},
+                    HelpCase{"temp help", "temp --help", "usage: ditool temp [--dir DIR] [--keep]"},
+                    HelpCase{"error help", "error --help", "usage: ditool error CODE"}),
     ditest::CaseName());
 
 TEST(DitoolHelp, ToolHelpNamesEveryCommand) {
@@ -408,6 +445,7 @@ protected:
 };
 
 struct RoundTripCase {
+    const char* what;
     const char* name;    ///< the value's name ("" the default value)
     const char* setArgs; ///< after "reg set KEY NAME"
     const char* setLine; ///< what set prints (and get with the same type)
@@ -442,33 +480,36 @@ TEST_P(DitoolRoundTripTest, SetStoresTheTypeAndGetReadsItBack) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DitoolRoundTripTest,
     testing::Values(
-        RoundTripCase{"Count", "42 --dword", "REG_DWORD 42 (0x0000002a)",
+        RoundTripCase{"dword", "Count", "42 --dword", "REG_DWORD 42 (0x0000002a)",
                       "REG_DWORD 42 (0x0000002a)", REG_DWORD, "\x2a\0\0\0", 4},
-        RoundTripCase{"Count", "0xFFFFFFFF --dword", "REG_DWORD 4294967295 (0xffffffff)",
-                      "REG_DWORD 4294967295 (0xffffffff)", REG_DWORD, "\xff\xff\xff\xff", 4},
+        RoundTripCase{"largest dword", "Count", "0xFFFFFFFF --dword",
+                      "REG_DWORD 4294967295 (0xffffffff)", "REG_DWORD 4294967295 (0xffffffff)",
+                      REG_DWORD, "\xff\xff\xff\xff", 4},
         // truth values are four bytes of REG_BINARY
-        RoundTripCase{"Flag", "Yes --bool", "REG_BINARY true", "REG_BINARY 01 00 00 00", REG_BINARY,
-                      "\1\0\0\0", 4},
-        RoundTripCase{"Flag", "off --bool", "REG_BINARY false", "REG_BINARY 00 00 00 00",
+        RoundTripCase{"true", "Flag", "Yes --bool", "REG_BINARY true", "REG_BINARY 01 00 00 00",
+                      REG_BINARY, "\1\0\0\0", 4},
+        RoundTripCase{"false", "Flag", "off --bool", "REG_BINARY false", "REG_BINARY 00 00 00 00",
                       REG_BINARY, "\0\0\0\0", 4},
-        RoundTripCase{"Name", "\"Widget Pro\" --sz", "REG_SZ Widget Pro", "REG_SZ Widget Pro",
-                      REG_SZ, "Widget Pro\0", 11},
+        RoundTripCase{"string with a blank", "Name", "\"Widget Pro\" --sz", "REG_SZ Widget Pro",
+                      "REG_SZ Widget Pro", REG_SZ, "Widget Pro\0", 11},
         // the default value
-        RoundTripCase{"", "hello --sz", "REG_SZ hello", "REG_SZ hello", REG_SZ, "hello\0", 6},
-        RoundTripCase{"Empty", "\"\" --sz", "REG_SZ ", "REG_SZ ", REG_SZ, "\0", 1},
+        RoundTripCase{"default value", "", "hello --sz", "REG_SZ hello", "REG_SZ hello", REG_SZ,
+                      "hello\0", 6},
+        RoundTripCase{"empty string", "Empty", "\"\" --sz", "REG_SZ ", "REG_SZ ", REG_SZ, "\0", 1},
         // stored as written, shown with its expansion
-        RoundTripCase{"Path", "%DITOOL_TEST_VAR%\\x --expand-sz",
+        RoundTripCase{"expandable string", "Path", "%DITOOL_TEST_VAR%\\x --expand-sz",
                       "REG_EXPAND_SZ %DITOOL_TEST_VAR%\\x (expands to C:\\expanded\\x)",
                       "REG_EXPAND_SZ %DITOOL_TEST_VAR%\\x (expands to C:\\expanded\\x)",
                       REG_EXPAND_SZ, "%DITOOL_TEST_VAR%\\x\0", 20},
-        RoundTripCase{"List", "a \"b c\" d --multi-sz", "REG_MULTI_SZ [a] [b c] [d]",
-                      "REG_MULTI_SZ [a] [b c] [d]", REG_MULTI_SZ, "a\0b c\0d\0\0", 9},
-        RoundTripCase{"None", "--multi-sz", "REG_MULTI_SZ (no items)", "REG_MULTI_SZ (no items)",
-                      REG_MULTI_SZ, "\0", 1},
-        RoundTripCase{"Blob", "\"01 02 fF\" --binary", "REG_BINARY 01 02 ff", "REG_BINARY 01 02 ff",
-                      REG_BINARY, "\1\2\xff", 3},
-        RoundTripCase{"Nothing", "\"\" --binary", "REG_BINARY (no bytes)", "REG_BINARY (no bytes)",
-                      REG_BINARY, "", 0}),
+        RoundTripCase{"multi string", "List", "a \"b c\" d --multi-sz",
+                      "REG_MULTI_SZ [a] [b c] [d]", "REG_MULTI_SZ [a] [b c] [d]", REG_MULTI_SZ,
+                      "a\0b c\0d\0\0", 9},
+        RoundTripCase{"multi string without items", "None", "--multi-sz", "REG_MULTI_SZ (no items)",
+                      "REG_MULTI_SZ (no items)", REG_MULTI_SZ, "\0", 1},
+        RoundTripCase{"binary bytes", "Blob", "\"01 02 fF\" --binary", "REG_BINARY 01 02 ff",
+                      "REG_BINARY 01 02 ff", REG_BINARY, "\1\2\xff", 3},
+        RoundTripCase{"binary without bytes", "Nothing", "\"\" --binary", "REG_BINARY (no bytes)",
+                      "REG_BINARY (no bytes)", REG_BINARY, "", 0}),
     ditest::CaseName());
 
 TEST_F(DitoolRegTest, SetCreatesTheKeysOnTheWay) {
@@ -498,6 +539,7 @@ TEST_F(DitoolRegTest, OtherTypesAndSizesAreShownAsBytes) {
 }
 
 struct RegBadInputCase {
+    const char* what;
     const char* arguments; ///< with KEY for the test's key
     const char* text;
 };
@@ -522,20 +564,25 @@ TEST_P(DitoolRegBadInputTest, OneLineOnStderrAndExitCode2) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DitoolRegBadInputTest,
-    testing::Values(RegBadInputCase{"get KEY Nope", "no value 'Nope' in KEY"},
-                    RegBadInputCase{"get KEY", "no value (default) in KEY"},
-                    RegBadInputCase{"get KEY Count --sz",
-                                    "value Count is REG_DWORD, 4 bytes, not a text"},
-                    RegBadInputCase{"get KEY Count --multi-sz", "not a REG_MULTI_SZ"},
-                    RegBadInputCase{"get KEY Count --bool", "not a REG_BINARY truth value"},
-                    // more than four bytes are no truth value
-                    RegBadInputCase{"get KEY Long --bool", "REG_BINARY, 5 bytes, not a REG_BINARY"},
-                    RegBadInputCase{"get KEY Long --dword", "not a REG_DWORD"},
-                    RegBadInputCase{"get KEY\\Missing Count", "no key KEY\\Missing"},
-                    RegBadInputCase{"list KEY\\Missing", "no key KEY\\Missing"},
-                    RegBadInputCase{"delete KEY Nope", "no value 'Nope' in KEY"},
-                    RegBadInputCase{"delete KEY\\Missing", "no key KEY\\Missing"},
-                    RegBadInputCase{"delete KEY\\Sub", "has subkeys: delete them first"}),
+    testing::Values(
+        RegBadInputCase{"missing value", "get KEY Nope", "no value 'Nope' in KEY"},
+        RegBadInputCase{"missing default value", "get KEY", "no value (default) in KEY"},
+        RegBadInputCase{"dword read as text", "get KEY Count --sz",
+                        "value Count is REG_DWORD, 4 bytes, not a text"},
+        RegBadInputCase{"dword read as multi string", "get KEY Count --multi-sz",
+                        "not a REG_MULTI_SZ"},
+        RegBadInputCase{"dword read as truth value", "get KEY Count --bool",
+                        "not a REG_BINARY truth value"},
+        // more than four bytes are no truth value
+        RegBadInputCase{"five bytes read as truth value", "get KEY Long --bool",
+                        "REG_BINARY, 5 bytes, not a REG_BINARY"},
+        RegBadInputCase{"five bytes read as dword", "get KEY Long --dword", "not a REG_DWORD"},
+        RegBadInputCase{"get in a missing key", "get KEY\\Missing Count", "no key KEY\\Missing"},
+        RegBadInputCase{"list a missing key", "list KEY\\Missing", "no key KEY\\Missing"},
+        RegBadInputCase{"delete a missing value", "delete KEY Nope", "no value 'Nope' in KEY"},
+        RegBadInputCase{"delete a missing key", "delete KEY\\Missing", "no key KEY\\Missing"},
+        RegBadInputCase{"delete a key with subkeys", "delete KEY\\Sub",
+                        "has subkeys: delete them first"}),
     ditest::CaseName());
 
 TEST_F(DitoolRegTest, DeleteRemovesAValueThenAKey) {
@@ -683,7 +730,8 @@ TEST_P(DitoolRegTreeDepthTest, ShowsDownTo512LevelsAndReportsDeeper) {
     EXPECT_EQ(0u, run.output.find(ToolPath() + "\n  d\\\n    d\\\n")) << run.output.substr(0, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, DitoolRegTreeDepthTest, testing::Values(512u, 513u, 600u));
+INSTANTIATE_TEST_SUITE_P(Levels, DitoolRegTreeDepthTest, testing::Values(512u, 513u, 600u),
+                         ditest::CaseName());
 
 // A registry link (a key created with REG_OPTION_CREATE_LINK whose
 // SymbolicLinkValue names another key) back to the test's key makes the
