@@ -95,11 +95,16 @@ std::size_t GrowthLimit(std::size_t text, std::size_t to) {
 // one) again from a state it was read from before is looked up, not done
 // again, so a cascade that puts to back again and again costs a constant per
 // replacement: what is written out is a list of runs of the text, of to
-// (with the states looked up) and of characters kept one by one. The states
+// (with the states looked up) and of characters kept one by one (a short
+// copy of to is read so, at a cost bounded by its length). The states
 // looked up are kept up to as many as the text has characters, plus 2^20;
 // past that, to is read one character at a time.
 class Replacer {
 public:
+    // Copies of to (or rests of one) up to this long are read character by
+    // character rather than looked up.
+    static constexpr std::size_t kShortRead = 4;
+
     Replacer(const Matcher& from, const std::string& to, const std::string& text, std::size_t limit)
         : from_(from), to_(to), text_(text), limit_(limit), textStates_(text.size()),
           reads_(from.Length()), budget_(text.size() + (std::size_t(1) << 20)) {}
@@ -160,6 +165,20 @@ private:
         return keptStates_[p.at + p.length - 1];
     }
 
+    void PushPending(std::size_t from) {
+        if (!pending_.empty() && pending_.back().from == from)
+            ++pending_.back().count;
+        else
+            pending_.push_back(Pending{from, 1});
+    }
+
+    std::size_t PopPending() {
+        const std::size_t from = pending_.back().from;
+        if (--pending_.back().count == 0)
+            pending_.pop_back();
+        return from;
+    }
+
     // The characters still to read: copies of to and the rest of the text.
     std::size_t Waiting() const { return pendingLength_ + (text_.size() - next_); }
 
@@ -190,7 +209,7 @@ private:
         Drop(from_.Length() - 1);
         if (to_.empty())
             return true;
-        pending_.push_back(0);
+        PushPending(0);
         pendingLength_ += to_.size();
         return Waiting() <= limit_;
     }
@@ -213,10 +232,13 @@ private:
 
     // Reads the copy of to (or what is left of it) that comes next.
     bool ReadTo() {
-        const std::size_t from = pending_.back();
-        pending_.pop_back();
+        const std::size_t from = PopPending();
         pendingLength_ -= to_.size() - from;
-        if (const ToRead* read = Look(Last(), from)) {
+        // A short run is read character by character into the kept run,
+        // which costs no more than looking it up and keeps what is written
+        // out in one piece, not one piece per copy.
+        const ToRead* read = to_.size() - from > kShortRead ? Look(Last(), from) : nullptr;
+        if (read) {
             const std::size_t end = read->matchAt == std::string::npos ? to_.size() : read->matchAt;
             if (end > from)
                 written_.push_back(Piece{of_to, from, end - from, read});
@@ -246,7 +268,7 @@ private:
     bool Rest(std::size_t from) {
         if (from == to_.size())
             return true;
-        pending_.push_back(from);
+        PushPending(from);
         pendingLength_ += to_.size() - from;
         return Waiting() <= limit_;
     }
@@ -287,11 +309,17 @@ private:
     std::vector<Piece> written_;
     std::string kept_;              // characters of to written out one by one
     std::vector<State> keptStates_; // and their states
-    std::vector<std::size_t>
-        pending_;                   // copies of to still to read, the next last: where each begins
-    std::size_t pendingLength_ = 0; // their characters
-    std::size_t next_ = 0;          // the next text character to read
-    std::size_t work_ = 0;          // characters read
+    // Copies of to still to read, the next last: where each begins, with
+    // runs of equal ones counted once (a cascade can leave one per
+    // replacement).
+    struct Pending {
+        std::size_t from;
+        std::size_t count;
+    };
+    std::vector<Pending> pending_;
+    std::size_t pendingLength_ = 0;              // their characters
+    std::size_t next_ = 0;                       // the next text character to read
+    std::size_t work_ = 0;                       // characters read
     std::vector<std::unique_ptr<ToRead>> reads_; // to from its start, by the state read from
     std::unordered_map<std::uint64_t, std::unique_ptr<ToRead>> restReads_; // the rest of a to
     const std::size_t budget_; // how many looked-up states may be kept
