@@ -7,6 +7,7 @@
 #include "support/ChildProcess.h"
 #include "support/NamedEvents.h"
 #include "support/RegistryTest.h"
+#include "support/ZEMKeys.h"
 #include "common/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -156,58 +157,6 @@ TEST(DIRegKeyCLSIDTest, OpensForReadingOnly) {
 
 // ---- The company, product and application keys ------------------------------------
 
-// The keys below Software\ZEM are fixed, so every test that touches them, in
-// any test process of this prefix, takes one named mutex for its duration.
-class ZEMLock {
-public:
-    ZEMLock() : mutex_(CreateMutexA(nullptr, FALSE, "DITest.Registry.ZEM")) {
-        WaitForSingleObject(mutex_, ditest::kGuard);
-    }
-    ZEMLock(const ZEMLock&) = delete;
-    ZEMLock& operator=(const ZEMLock&) = delete;
-    ~ZEMLock() {
-        ReleaseMutex(mutex_);
-        CloseHandle(mutex_);
-    }
-
-private:
-    HANDLE mutex_;
-};
-
-// Makes root\path level by level and removes, afterwards, the topmost level
-// it made (with everything below it); levels that were there stay.
-class MadePath {
-public:
-    MadePath(HKEY root, const std::string& path) : root_(root) {
-        std::string sofar;
-        for (size_t start = 0; start <= path.size();) {
-            size_t end = path.find('\\', start);
-            if (end == std::string::npos)
-                end = path.size();
-            sofar = path.substr(0, end);
-            HKEY made = nullptr;
-            DWORD disposition = 0;
-            if (RegCreateKeyExA(root, sofar.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made,
-                                &disposition) != ERROR_SUCCESS)
-                break;
-            RegCloseKey(made);
-            if (disposition == REG_CREATED_NEW_KEY && topmost_.empty())
-                topmost_ = sofar;
-            start = end + 1;
-        }
-    }
-    MadePath(const MadePath&) = delete;
-    MadePath& operator=(const MadePath&) = delete;
-    ~MadePath() {
-        if (!topmost_.empty())
-            RegDeleteTreeA(root_, topmost_.c_str());
-    }
-
-private:
-    HKEY root_;
-    std::string topmost_;
-};
-
 // The value named here, written through a found key, shows which key it was.
 const char kMarker[] = "DITestMarker";
 
@@ -247,9 +196,9 @@ const FoundCase kFoundCases[] = {
 
 class DIRegKeyFoundTest : public testing::TestWithParam<FoundCase> {
 protected:
-    ZEMLock lock_;
-    MadePath user_{HKEY_CURRENT_USER, "Software\\ZEM\\Widget\\Editor"};
-    MadePath machine_{HKEY_LOCAL_MACHINE, "Software\\ZEM\\Widget\\2.1\\Editor"};
+    ditest::ZEMLock lock_;
+    ditest::MadePath user_{HKEY_CURRENT_USER, "Software\\ZEM\\Widget\\Editor"};
+    ditest::MadePath machine_{HKEY_LOCAL_MACHINE, "Software\\ZEM\\Widget\\2.1\\Editor"};
 };
 
 TEST_P(DIRegKeyFoundTest, OpensTheKeyNamedByTheVersionResource) {
@@ -271,7 +220,7 @@ struct MissingCase {
 
 class DIRegKeyMissingTest : public testing::TestWithParam<MissingCase> {
 protected:
-    ZEMLock lock_;
+    ditest::ZEMLock lock_;
 };
 
 TEST_P(DIRegKeyMissingTest, MissingCompanyKeyThrowsInvalidSubkeyName) {

@@ -2,6 +2,7 @@
 // from them, with texts that are not ASCII (see utf8_resources.rc.in).
 #include "support/FileTestDirectory.h"
 #include "support/Utf8Text.h"
+#include "support/ZEMKeys.h"
 
 #include "di/DILoadString.h"
 #include "di/DIRegKey.h"
@@ -80,59 +81,6 @@ TEST_F(Utf8VersionInfoPathTest, FileInANonAsciiFolderIsRead) {
     RemoveDirectoryW(ditest::Wide(folder).c_str());
 }
 
-// The keys below Software\ZEM are fixed, so every test that touches them, in
-// any test process of this prefix, takes the named mutex the registry tests
-// use for them.
-class ZEMLock {
-public:
-    ZEMLock() : mutex_(CreateMutexA(nullptr, FALSE, "DITest.Registry.ZEM")) {
-        const DWORD waited = WaitForSingleObject(mutex_, 60000);
-        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-    }
-    ZEMLock(const ZEMLock&) = delete;
-    ZEMLock& operator=(const ZEMLock&) = delete;
-    ~ZEMLock() {
-        if (held_)
-            ReleaseMutex(mutex_);
-        CloseHandle(mutex_);
-    }
-    bool Held() const { return held_; }
-
-private:
-    HANDLE mutex_;
-    bool held_ = false;
-};
-
-// Makes HKEY_CURRENT_USER\<path> (UTF-8) level by level through the "W"
-// calls, and removes afterwards the topmost level it made.
-class MadePath {
-public:
-    explicit MadePath(const std::string& path) {
-        const std::wstring wide = ditest::Wide(path);
-        for (size_t end = 0; end != std::wstring::npos;) {
-            end = wide.find(L'\\', end + 1);
-            const std::wstring sofar = wide.substr(0, end);
-            HKEY made = nullptr;
-            DWORD disposition = 0;
-            if (RegCreateKeyExW(HKEY_CURRENT_USER, sofar.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                nullptr, &made, &disposition) != ERROR_SUCCESS)
-                break;
-            RegCloseKey(made);
-            if (disposition == REG_CREATED_NEW_KEY && topmost_.empty())
-                topmost_ = sofar;
-        }
-    }
-    MadePath(const MadePath&) = delete;
-    MadePath& operator=(const MadePath&) = delete;
-    ~MadePath() {
-        if (!topmost_.empty())
-            RegDeleteTreeW(HKEY_CURRENT_USER, topmost_.c_str());
-    }
-
-private:
-    std::wstring topmost_;
-};
-
 // The DWORD named DITestMarker at HKEY_CURRENT_USER\<path>, read through
 // the "W" call; 0 when there is none.
 DWORD MarkerAt(const std::string& path) {
@@ -144,11 +92,11 @@ DWORD MarkerAt(const std::string& path) {
 }
 
 TEST(Utf8WellKnownKeyTest, ProductAndAppKeysAreNamedByTheResource) {
-    ZEMLock lock;
+    ditest::ZEMLock lock;
     ASSERT_TRUE(lock.Held());
     const std::string product = std::string("Software\\ZEM\\") + kProductName;
     const std::string app = product + "\\" + kFileDescription;
-    const MadePath made(app);
+    const ditest::MadePath made(HKEY_CURRENT_USER, app);
 
     DIRegKey productKey = DIRegKey::ProductKey(DIRegKey::per_user);
     EXPECT_EQ(1, productKey.Write("DITestMarker", 1ul));
