@@ -1,17 +1,21 @@
 // The one owner of a system resource (a handle, a key, a module, a FILE*):
 // it closes what it holds once, when it is reset, reassigned or destroyed,
-// and hands it on with Release. What a resource is and how it closes is a
-// traits class:
+// hands it on with Release, and closes it on request with Close, which says
+// whether the system did. What a resource is and how it closes is a traits
+// class:
 //
 //   struct Traits {
 //       using pointer = ...;                       // the resource's type
+//       using ErrorKeeper = ...;                   // kept across a quiet close
 //       static pointer Invalid() noexcept;         // the value held when empty
 //       static bool IsValid(pointer) noexcept;     // false for every empty value
-//       static void Close(pointer) noexcept;       // closes a valid resource
+//       static bool Close(pointer) noexcept;       // closes a valid resource
 //   };
 //
-// The Windows traits (Win32Handles.h) keep GetLastError() across the close,
-// so an error path can close first and report the system's code after.
+// A close the caller did not ask to hear about (Reset, reassignment, the
+// destructor) runs with an ErrorKeeper alive: the Windows traits
+// (Win32Handles.h) keep GetLastError() across it, so an error path can close
+// first and report the system's code after.
 #pragma once
 
 #include <utility>
@@ -51,8 +55,17 @@ public:
     void Reset(pointer value = Traits::Invalid()) noexcept {
         const pointer old = value_;
         value_ = value;
-        if (Traits::IsValid(old) && old != value)
+        if (Traits::IsValid(old) && old != value) {
+            [[maybe_unused]] const typename Traits::ErrorKeeper keep;
             Traits::Close(old);
+        }
+    }
+    /// Closes the resource now: true when the system closed it (or nothing
+    /// was held), false when it refused, with its error left as it set it.
+    /// Empty afterwards either way.
+    bool Close() noexcept {
+        const pointer value = Release();
+        return !Traits::IsValid(value) || Traits::Close(value);
     }
     /// Closes what is held and returns the address of the empty slot, for a
     /// system call that returns its resource through an out-parameter.

@@ -2,9 +2,9 @@
 // kernel handles (null and INVALID_HANDLE_VALUE are both empty), registry
 // keys (a predefined root is never closed), modules, find handles and
 // LocalAlloc'd memory (the buffers FormatMessageA allocates) and C runtime
-// streams. Every close
-// keeps the thread's last error as it was, so that an error path may close
-// first and then report GetLastError().
+// streams. Every quiet close (Reset, reassignment, the destructor) keeps the
+// thread's last error as it was, so that an error path may close first and
+// then report GetLastError(); Close() reports the close's own result.
 #pragma once
 
 #include "internal/UniqueResource.h"
@@ -29,12 +29,10 @@ private:
 
 struct KernelHandleTraits {
     using pointer = HANDLE;
+    using ErrorKeeper = LastErrorKeeper;
     static HANDLE Invalid() noexcept { return nullptr; }
     static bool IsValid(HANDLE h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE h) noexcept {
-        const LastErrorKeeper keep;
-        CloseHandle(h);
-    }
+    static bool Close(HANDLE h) noexcept { return CloseHandle(h) != 0; }
 };
 
 /// True for the handles of the predefined roots (HKEY_CURRENT_USER, ...),
@@ -48,56 +46,46 @@ inline bool IsPredefinedRegKey(HKEY key) noexcept {
 
 struct RegKeyTraits {
     using pointer = HKEY;
+    using ErrorKeeper = LastErrorKeeper;
     static HKEY Invalid() noexcept { return nullptr; }
     static bool IsValid(HKEY key) noexcept { return key != nullptr && !IsPredefinedRegKey(key); }
-    static void Close(HKEY key) noexcept {
-        const LastErrorKeeper keep;
-        RegCloseKey(key);
-    }
+    static bool Close(HKEY key) noexcept { return RegCloseKey(key) == ERROR_SUCCESS; }
 };
 
 struct ModuleTraits {
     using pointer = HMODULE;
+    using ErrorKeeper = LastErrorKeeper;
     static HMODULE Invalid() noexcept { return nullptr; }
     static bool IsValid(HMODULE module) noexcept { return module != nullptr; }
-    static void Close(HMODULE module) noexcept {
-        const LastErrorKeeper keep;
-        FreeLibrary(module);
-    }
+    static bool Close(HMODULE module) noexcept { return FreeLibrary(module) != 0; }
 };
 
 struct FindHandleTraits {
     using pointer = HANDLE;
+    using ErrorKeeper = LastErrorKeeper;
     static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
     static bool IsValid(HANDLE h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE h) noexcept {
-        const LastErrorKeeper keep;
-        FindClose(h);
-    }
+    static bool Close(HANDLE h) noexcept { return FindClose(h) != 0; }
 };
 
 /// For buffers the system allocates with LocalAlloc (FormatMessageA's
 /// FORMAT_MESSAGE_ALLOCATE_BUFFER): Receive() gives the address to pass.
 struct LocalMemoryTraits {
     using pointer = char*;
+    using ErrorKeeper = LastErrorKeeper;
     static char* Invalid() noexcept { return nullptr; }
     static bool IsValid(char* memory) noexcept { return memory != nullptr; }
-    static void Close(char* memory) noexcept {
-        const LastErrorKeeper keep;
-        LocalFree(memory);
-    }
+    static bool Close(char* memory) noexcept { return LocalFree(memory) == nullptr; }
 };
 
 /// A C runtime stream (fopen, _fdopen): fclose also closes the descriptor and
 /// the system handle beneath it.
 struct CFileTraits {
     using pointer = FILE*;
+    using ErrorKeeper = LastErrorKeeper;
     static FILE* Invalid() noexcept { return nullptr; }
     static bool IsValid(FILE* file) noexcept { return file != nullptr; }
-    static void Close(FILE* file) noexcept {
-        const LastErrorKeeper keep;
-        std::fclose(file);
-    }
+    static bool Close(FILE* file) noexcept { return std::fclose(file) == 0; }
 };
 
 using OwnedHandle = UniqueResource<KernelHandleTraits>;

@@ -8,13 +8,18 @@
 namespace {
 
 // A resource that is an int: 0 and -1 are empty; closes are recorded.
+// A close of 13 fails.
 std::vector<int> g_closed;
 
 struct IntTraits {
     using pointer = int;
+    struct ErrorKeeper {};
     static int Invalid() noexcept { return 0; }
     static bool IsValid(int v) noexcept { return v != 0 && v != -1; }
-    static void Close(int v) noexcept { g_closed.push_back(v); }
+    static bool Close(int v) noexcept {
+        g_closed.push_back(v);
+        return v != 13;
+    }
 };
 using Owned = di::detail::UniqueResource<IntTraits>;
 
@@ -63,4 +68,14 @@ TEST_F(UniqueResourceTest, ResetAndMoveCloseWhatWasHeld) {
     *b.Receive() = 4; // as a system call's out-parameter would
     EXPECT_EQ(g_closed, (std::vector<int>{1, 3, 2}));
     EXPECT_EQ(b.Get(), 4);
+}
+
+TEST_F(UniqueResourceTest, CloseReportsTheSystemsAnswerAndEmpties) {
+    Owned ok(5), refused(13), none;
+    EXPECT_TRUE(ok.Close());
+    EXPECT_FALSE(refused.Close());
+    EXPECT_TRUE(none.Close());
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(g_closed, (std::vector<int>{5, 13}));
 }

@@ -171,7 +171,7 @@ public:
         if (!file_)
             return 0;
         int ok = buffer_.close() != nullptr;
-        if (std::fclose(file_.Release()) != 0)
+        if (!file_.Close())
             ok = 0;
         return ok;
     }

@@ -1,13 +1,16 @@
 #include "di/DIHandleCloser.h"
 
-#include <windows.h>
+#include "internal/Win32Handles.h"
 
-DIHandleCloser::~DIHandleCloser() { Close(); }
+DIHandleCloser::~DIHandleCloser() {
+    Close();
+}
 
 int DIHandleCloser::Close() {
     if (variable_ == closed_)
         return 1;
-    if (!CloseHandle(variable_))
+    // The variable keeps its handle when the system refuses to close it.
+    if (!di::detail::OwnedHandle(variable_).Close())
         return 0;
     variable_ = closed_;
     return 1;
