@@ -184,7 +184,7 @@ TEST_F(Utf8RegistryTest, LongTextStoredThroughTheWideCallReadsWhole) {
     EXPECT_EQ(ditest::Repeat("日", 300), text.data());
 }
 
-TEST_F(Utf8RegistryTest, LongClassTextIsReportedWhole) {
+TEST_F(Utf8RegistryTest, LongClassTextIsReportedAndEnumeratedWhole) {
     // 200 CJK characters: 200 UTF-16 units, 600 bytes of UTF-8
     const std::string className = ditest::Repeat("日", 200);
     DIRegKey key = Key();
@@ -193,6 +193,11 @@ TEST_F(Utf8RegistryTest, LongClassTextIsReportedWhole) {
     const DIRegKeyInfo info(ditest::KeyAccess::KeyOf(made));
     EXPECT_EQ(0, info.ErrorState());
     EXPECT_EQ(className, info.Class().data());
+    // and enumerated from its parent
+    RWCString name, enumerated;
+    FILETIME written;
+    EXPECT_EQ(1, key.Read(0ul, name, enumerated, written)) << "state " << key.ErrorState();
+    EXPECT_EQ(className, enumerated.data());
 }
 
 TEST_F(Utf8RegistryTest, ListOfFourScriptsRoundTrips) {
