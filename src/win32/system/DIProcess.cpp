@@ -35,8 +35,8 @@ RWCString DIProcess::Expand(const char* text) {
                 return di::detail::reg::kMoreData;
             }
             size = static_cast<std::size_t>(static_cast<const char*>(end) - data);
-            return 0;
+            return di::detail::reg::kSuccess;
         },
         length);
-    return status == 0 ? RWCString(buffer.Data(), length) : RWCString(text);
+    return status == di::detail::reg::kSuccess ? RWCString(buffer.Data(), length) : RWCString(text);
 }
