@@ -92,11 +92,13 @@ TEST(DILongPathCurrentDirectoryTest, IsReadWhole) {
     }
 }
 
-// A directory given with the prefix, short enough for the system: the
-// temporary file is made there, written, read back and deleted.
+// The longest directory the system takes, given with the prefix (246
+// characters with it): the temporary file is made there, written, read back
+// and deleted.
 TEST(DILongPathPrefixedTempFileTest, FileIsMadeWrittenAndDeleted) {
-    const ditest::LongDirectory dir(200);
+    const ditest::LongDirectory dir(242);
     const std::string directory = "\\\\?\\" + ditest::LongDirectory::Ansi(dir.Path());
+    ASSERT_EQ(246u, directory.size());
     std::string name;
     {
         DITempFile file(directory.c_str(), DITempFile::normal, std::ios::in | std::ios::out,
