@@ -5,6 +5,8 @@
 // it reads the running program's own resource. The object does not change
 // after construction, so several threads may query one object at once. It
 // owns a copy of the resource and is neither copied nor assigned.
+//
+// Example: examples/version/main.cpp
 #pragma once
 
 #include "di/DIExport.h"
