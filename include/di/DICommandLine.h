@@ -35,6 +35,8 @@
 // to a program hands that program cmd.exe's text, not CommandLineToArgvW's.
 // A line for cmd.exe itself (argument 0 "cmd.exe", "/c", ...) is quoted the
 // usual way, for CommandLineToArgvW: cmd.exe reads its commands as they are.
+//
+// Example: examples/args/main.cpp
 #pragma once
 
 #include "di/DICommandLineE.h"
