@@ -1,0 +1,26 @@
+// The process's ANSI code page as the system reports it: UTF-8 (by the
+// program's manifest), a double-byte code page, or one byte a character.
+#include "internal/CodePageRule.h"
+
+#include <windows.h>
+
+namespace di::detail {
+
+namespace {
+
+bool IsActiveLeadByte(unsigned char b) {
+    return IsDBCSLeadByteEx(CP_ACP, b) != 0;
+}
+
+} // namespace
+
+CodePageRule ActiveCodePageRule() {
+    if (GetACP() == CP_UTF8)
+        return CodePageRule::Utf8();
+    CPINFO info{};
+    if (GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 2)
+        return CodePageRule::DoubleByte(&IsActiveLeadByte);
+    return CodePageRule::SingleByte();
+}
+
+} // namespace di::detail
