@@ -45,6 +45,7 @@ TEST(Utf8ProcessTest, CommandLineArgumentsMatchTheSystemsSplit) {
         "日本 語",
         std::string(ditest::kGreek) + " " + ditest::kCyrillic,
         "\xF0\x9F\x98\x80",         // a character outside the BMP: 4 bytes, 2 UTF-16 units
+        "表\" --evil",              // a quote after a CJK character stays in its argument
         ditest::Repeat("日", 200)}; // 600 bytes
     DICommandLine line(arguments[0].c_str());
     for (size_t i = 1; i < arguments.size(); ++i)
