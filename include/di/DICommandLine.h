@@ -86,7 +86,7 @@ public:
     /// reads without escapes: it is quoted when empty or holding blanks, and
     /// one holding a double quote throws DICommandLineE (invalid_command_line).
     /// So does any argument holding a NUL, which no command line can carry,
-    /// or, in a double-byte code page, a lead byte without its second byte.
+    /// or, in a double-byte code page, bytes that are no character of it.
     /// When argument 0 names a batch file, the line is quoted for cmd.exe
     /// instead, and what cmd.exe cannot take literally throws (see above).
     RWCString QuotedCommandLine() const;

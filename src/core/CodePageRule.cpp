@@ -53,8 +53,10 @@ CodePageRule CodePageRule::Utf8() {
     return CodePageRule(Kind::utf8);
 }
 
-CodePageRule CodePageRule::DoubleByte(bool (*isLeadByte)(unsigned char)) {
+CodePageRule CodePageRule::DoubleByte(bool (*isLeadByte)(unsigned char),
+                                      bool (*isCharacter)(unsigned char, unsigned char)) {
     CodePageRule rule(Kind::double_byte);
+    rule.isCharacter_ = isCharacter;
     for (unsigned b = 0x80; b < 0x100; ++b)
         rule.leadBytes_[b] = isLeadByte(static_cast<unsigned char>(b));
     return rule;
@@ -69,12 +71,16 @@ unsigned CodePageRule::CharacterLength(const RWCString& text, unsigned i) const 
     return i + 1 < text.length() && static_cast<unsigned char>(text[i + 1]) >= 0x40 ? 2 : 1;
 }
 
-bool CodePageRule::HasLoneLeadByte(const RWCString& text) const {
+bool CodePageRule::HasBrokenCharacter(const RWCString& text) const {
     if (kind_ != Kind::double_byte)
         return false;
     for (unsigned i = 0; i < text.length();) {
         const unsigned length = CharacterLength(text, i);
-        if (length == 1 && leadBytes_[static_cast<unsigned char>(text[i])])
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (length == 1 && leadBytes_[c])
+            return true;
+        if (length == 2 && isCharacter_ &&
+            !isCharacter_(c, static_cast<unsigned char>(text[i + 1])))
             return true;
         i += length;
     }

@@ -90,15 +90,16 @@ bool isPlainProgramName(const RWCString& program) {
 }
 
 // A command line is a C string: a NUL would end it there, and the child
-// would silently read fewer arguments. A lead byte of a double-byte code
-// page without its second byte is no character: the system would join it
-// with what is written after it (a backslash that escapes a quote, say),
-// and the quote would end the argument.
+// would silently read fewer arguments. Bytes that are no character of a
+// double-byte code page (a lead byte without its second byte, a pair the
+// code page lacks) may be joined by the system with what is written after
+// them (a backslash that escapes a quote, say, which then ends the
+// argument), or split where the quoting did not split them.
 void refuseUnwritable(const RWCString& argument, const CodePageRule& rule) {
     if (argument.first('\0') != RW_NPOS)
         refuse("An argument cannot contain a NUL character");
-    if (rule.HasLoneLeadByte(argument))
-        refuse("An argument cannot contain the first byte of a character without its second");
+    if (rule.HasBrokenCharacter(argument))
+        refuse("An argument cannot contain bytes that are no character of the code page");
 }
 
 // The line for a batch file: cmd.exe reads the whole line as commands

@@ -18,8 +18,11 @@ public:
     static CodePageRule SingleByte();
     /// UTF-8: bytes walked one by one, UTF-16 units counted by sequence.
     static CodePageRule Utf8();
-    /// A double-byte code page whose lead bytes isLeadByte tells.
-    static CodePageRule DoubleByte(bool (*isLeadByte)(unsigned char));
+    /// A double-byte code page whose lead bytes isLeadByte tells; isCharacter,
+    /// when given, tells whether a lead byte and the byte after it form a
+    /// character of the code page (a system may split a pair that does not).
+    static CodePageRule DoubleByte(bool (*isLeadByte)(unsigned char),
+                                   bool (*isCharacter)(unsigned char, unsigned char) = nullptr);
 
     /// The bytes of the character at text[i] (i < text.length()): 2 for a
     /// lead byte followed by a possible second byte (0x40 and above), else 1.
@@ -27,9 +30,10 @@ public:
     unsigned CharacterLength(const RWCString& text, unsigned i) const;
 
     /// 1 when text holds a lead byte without its second byte (at the end, or
-    /// before a byte below 0x40): no character of the code page. A writer
-    /// must not let the system join it with a byte written after it.
-    bool HasLoneLeadByte(const RWCString& text) const;
+    /// before a byte below 0x40), or a pair that isCharacter refuses: bytes
+    /// that are no character of the code page, which the system may join
+    /// with a byte written after them, or split where this rule does not.
+    bool HasBrokenCharacter(const RWCString& text) const;
 
     /// The UTF-16 units that the system makes of text; a byte that forms no
     /// character counts as one unit, as its replacement character does.
@@ -41,6 +45,7 @@ private:
 
     Kind kind_;
     std::bitset<256> leadBytes_;
+    bool (*isCharacter_)(unsigned char, unsigned char) = nullptr;
 };
 
 /// The rule of the process's ANSI code page (defined by each platform; the

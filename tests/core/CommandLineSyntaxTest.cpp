@@ -155,11 +155,28 @@ TEST(CommandLineSyntaxTest, LoneLeadByteIsRefused) {
             ADD_FAILURE() << "accepted: " << line;
         } catch (const DICommandLineE& e) {
             EXPECT_EQ(DICommandLineE::invalid_command_line, e.Reason()) << arguments[1];
-            EXPECT_NE(nullptr, std::strstr(e.Explanation(), "second")) << e.Explanation();
+            EXPECT_NE(nullptr, std::strstr(e.Explanation(), "code page")) << e.Explanation();
         }
         // Under UTF-8 the byte is written as it is: it joins nothing.
         EXPECT_NO_THROW(quoted(arguments, kUtf8)) << arguments[1];
     }
+}
+
+// Where the code page lacks a pair (0x5C is no second byte in 949), the
+// system may split it into two characters, the second a backslash: such
+// bytes are refused rather than quoted by a guess.
+bool IsUhcLead(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+}
+bool IsUhcCharacter(unsigned char, unsigned char trail) {
+    return (trail >= 0x41 && trail <= 0x5A) || (trail >= 0x61 && trail <= 0x7A) || trail >= 0x81;
+}
+
+TEST(CommandLineSyntaxTest, PairTheCodePageLacksIsRefused) {
+    const CodePageRule uhc = CodePageRule::DoubleByte(&IsUhcLead, &IsUhcCharacter);
+    EXPECT_EQ("p \"\x81\x41 \x81\x41\"", quoted({"p", "\x81\x41 \x81\x41"}, uhc));
+    EXPECT_THROW(quoted({"p", "a\x81\x5c", "x y"}, uhc), DICommandLineE);
+    EXPECT_THROW(quoted({"C:\\t\\run.bat", "\x81\x5c"}, uhc), DICommandLineE);
 }
 
 struct ParseCase {
@@ -217,8 +234,8 @@ TEST_P(Utf16UnitsTest, CountsAsTheSystemConverts) {
 
 const UnitsCase kUnits[] = {
     {"ascii", "abc", 3, 3},
-    {"double_byte", kHyo + "a", 2, 3}, // 95 is no UTF-8 lead: two replacements
-    {"three_byte_utf8", "\xe8\xa1\xa8", 2, 1}, // E8 A1 is one character in 932
+    {"double_byte", kHyo + "a", 2, 3},            // 95 is no UTF-8 lead: two replacements
+    {"three_byte_utf8", "\xe8\xa1\xa8", 2, 1},    // E8 A1 is one character in 932
     {"four_byte_utf8", "\xf0\x9f\x98\x80", 2, 2}, // a surrogate pair
     {"cut_utf8", "\xe8\xa1", 1, 2},
     {"overlong_utf8", "\xe0\x80\x80", 2, 3},
