@@ -137,6 +137,24 @@ TEST(DICommandLineQuotingTest, DoubleByteCharactersComeBackWhole) {
     }
 }
 
+// Bytes that are no character of code page 932 (a lead byte at the end or
+// before a quote, a pair the code page lacks) would be joined or split by the
+// system's conversion where the quoting cannot know: they are refused there.
+// Elsewhere they are characters of their own and come back whole.
+TEST(DICommandLineQuotingTest, BytesThatAreNoCharacterAreRefusedInDoubleByteCodePages) {
+    const std::string echo = ditest::ProgramBesideMe("di_argv_echo.exe");
+    for (const Args& arguments : {Args{"a\x95"}, Args{"\x95\"x y"}, Args{"\x81\x7f", "b"}}) {
+        const DICommandLine line = lineOf(echo, arguments);
+        if (GetACP() == 932) {
+            EXPECT_THROW(line.QuotedCommandLine(), DICommandLineE) << arguments[0];
+            continue;
+        }
+        Args expected{echo};
+        expected.insert(expected.end(), arguments.begin(), arguments.end());
+        EXPECT_EQ(expected, viaCommandLineToArgvW(line.QuotedCommandLine())) << arguments[0];
+    }
+}
+
 TEST(DICommandLineQuotingTest, ProcessCommandLineIsWhatWindowsGaveUs) {
     const DICommandLine line;
     EXPECT_EQ(viaCommandLineToArgvW(RWCString(GetCommandLineA()))[0], std::string(line[0].data()));
