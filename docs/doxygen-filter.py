@@ -28,6 +28,8 @@ ENDS_RUN = re.compile(r"^\s*($|//|public:|private:|protected:|};|#)")
 def literal(text):
     """Doxygen's command and tag characters as text."""
     text = text.replace("\\", "\\\\").replace("@", "\\@")
+    # "::$DATA" (a stream name) is not a link to a member called $DATA.
+    text = re.sub(r"::(?=\$)", r"\\::", text)
     return re.sub(r"<(/?\w+)>", r"\\<\1\\>", text)
 
 
