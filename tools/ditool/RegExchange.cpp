@@ -92,12 +92,14 @@ KeyPath FilePath(const regfile::FileKey& key, const std::string& from, const std
                  const std::string& file) {
     std::string path = key.path;
     if (!to.empty() && !Renamed(key.path, from, to, path))
-        SystemFailure(file + " line " + std::to_string(key.line) + ": key " + key.path +
-                      " is not below the file's first key, so --as cannot move it");
+        SystemFailure(
+            file + " line " + std::to_string(key.line) + ": key " + key.path +
+            " is not below the file's first key, so --as cannot move it (nothing was imported)");
     try {
         return ParseKeyPath(path);
     } catch (const UsageError& e) {
-        SystemFailure(file + " line " + std::to_string(key.line) + ": " + e.text);
+        SystemFailure(file + " line " + std::to_string(key.line) + ": " + e.text +
+                      " (nothing was imported)");
     }
 }
 
@@ -148,7 +150,7 @@ int Import(const Arguments& parsed, std::ostream& out) {
         paths.push_back(FilePath(key, from, to, file));
         if (paths.back().subkey.empty() && key.deleted)
             SystemFailure(file + " line " + std::to_string(key.line) +
-                          ": a root key cannot be deleted");
+                          ": a root key cannot be deleted (nothing was imported)");
     }
     std::size_t values = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {

@@ -83,7 +83,7 @@ std::vector<std::string> Lines(const std::string& bytes, bool& version5) {
     else if (header == kHeader4)
         version5 = false;
     else
-        Fail(static_cast<unsigned>(first + 1),
+        Fail(static_cast<unsigned>(first < lines.size() - 1 ? first + 1 : 1),
              std::string("not a registry file: the first line must be \"") + kHeader5 + "\" or \"" +
                  kHeader4 + "\"");
     // the header goes; the other lines keep their numbers
@@ -422,8 +422,8 @@ std::vector<FileKey> Parse(const std::string& bytes) {
         if (data.compare(0, 3, "hex") == 0) {
             while (!data.empty() && data.back() == '\\') {
                 data.pop_back();
-                if (++index == lines.size())
-                    Fail(number, "the file ends in a continued line");
+                if (++index == lines.size() || Trimmed(lines[index]).empty())
+                    Fail(number, "a continued line is not followed by its rest");
                 data += Trimmed(lines[index]);
             }
         }
