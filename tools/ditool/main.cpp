@@ -52,7 +52,7 @@ void ToolHelp(std::ostream& out) {
            "'ditool COMMAND --help' (or -h, /?) shows a command's arguments;\n"
            "'ditool --version' the tool's version. --json anywhere before \"--\" makes\n"
            "a command print one JSON document instead of its text (errors then go to\n"
-           "stderr as {\"error\": TEXT, \"code\": EXIT CODE}).\n"
+           "stderr as {\"command\": ..., \"error\": TEXT, \"code\": EXIT CODE}).\n"
            "\n"
            "exit codes:\n"
            "  0  done\n"
@@ -216,6 +216,9 @@ int main() {
             std::cerr << where << ": " << failure << std::endl;
         return code;
     }
+    // help asked for with --json is the text, as a document
+    if (JsonWanted() && Json().empty() && !out.str().empty())
+        Json() = {{"help", out.str()}};
     if (JsonWanted())
         std::cout << Json().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
                   << std::flush;

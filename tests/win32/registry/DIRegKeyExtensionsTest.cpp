@@ -158,8 +158,10 @@ TEST_F(DIRegKeyExtensionsTest, DeleteTreeNeverFollowsALink) {
     EXPECT_TRUE(HasSubkey("target\\kept"));
 }
 
-// The view bits go through the access mask of the opening constructors.
-TEST(DIRegKeyExtensionsView, AccessMaskChoosesTheView) {
+// The view bits go through the access mask of the opening constructors. The
+// Windows 95 family has no views: this suite is not among the registry
+// suites run as Windows 95 (its name holds no "DIRegKey").
+TEST(RegistryViewBits, AccessMaskChoosesTheView) {
     const std::string path = "Software\\DITest\\view-" + std::to_string(GetCurrentProcessId());
     {
         DIRegKey key(DIRegKey::LocalMachine(), path.c_str(), KEY_ALL_ACCESS | KEY_WOW64_32KEY,

@@ -127,6 +127,11 @@ TEST(DitoolJson, VersionGivesTheResource) {
     EXPECT_EQ("Fixture Produkt", run.json["translations"][1]["items"]["ProductName"]);
 }
 
+TEST(DitoolJson, HelpIsItsText) {
+    const Both run = RunBoth("reg --help");
+    EXPECT_EQ(run.text.output, run.json["help"]);
+}
+
 TEST(DitoolJson, VersionOption) {
     const Both run = RunBoth("--version");
     EXPECT_EQ("ditool " + run.json["version"].get<std::string>() + "\n", run.text.output);
