@@ -332,6 +332,30 @@ TEST_F(DitoolRegExchangeTest, DeleteTreeDeletesALinkNotItsTarget) {
     EXPECT_EQ("ditool reg: no key " + ToolPath("tree") + "\n", again.errors);
 }
 
+// A key whose security refuses its deletion stops the walk: it is named,
+// exit code 1, and what lies beside and above it stays.
+TEST_F(DitoolRegExchangeTest, DeleteTreeNamesTheFirstKeyItCannotDelete) {
+    MakeSubkey("tree\\locked");
+    HKEY locked = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(Raw(), "tree\\locked", 0, KEY_ALL_ACCESS, &locked));
+    // a DACL without entries grants nothing
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ACL acl;
+    ASSERT_TRUE(InitializeAcl(&acl, sizeof acl, ACL_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(locked, DACL_SECURITY_INFORMATION, &descriptor));
+    const Outcome run = Ditool("reg delete --tree " + ToolPath("tree"));
+    // the fixture's tear-down can delete it again
+    SetSecurityDescriptorDacl(&descriptor, FALSE, nullptr, FALSE);
+    RegSetKeySecurity(locked, DACL_SECURITY_INFORMATION, &descriptor);
+    RegCloseKey(locked);
+    EXPECT_EQ(1u, run.exitCode) << run.output;
+    EXPECT_EQ(0u, run.errors.find("ditool reg: cannot delete " + ToolPath("tree\\locked") + ": "))
+        << run.errors;
+    EXPECT_TRUE(HasSubkey("tree"));
+}
+
 struct ViewCase {
     const char* what;
     const char* view; ///< --view
