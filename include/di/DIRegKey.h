@@ -166,6 +166,32 @@ public:
     /// invalid_subkey_name; on the NT family it gives 0 with state 3.
     int DeleteKey(const RWCString& subkey);
 
+    // ---- Extensions: whole values, 64-bit values, trees ---------------------
+    // Beside the classic members; the view bits (KEY_WOW64_32KEY,
+    // KEY_WOW64_64KEY) work through any access mask given to the opening
+    // and creating members.
+
+    /// The whole raw data of value name and its type, into a buffer that
+    /// grows to fit. 1 on success; 0 with the error state set (3 no such
+    /// value, 1 data that keeps growing or does not fit memory), data unchanged.
+    int ReadData(const RWCString& name, RWCString& data, unsigned long& type);
+    /// The value at position index, whole: its name, data and type. Past the
+    /// last value: 0 with state 3; name and data are unchanged on failure.
+    int ReadData(unsigned long index, RWCString& name, RWCString& data, unsigned long& type);
+    /// A REG_QWORD of exactly 8 bytes. Another type of 8 bytes gives 0 with
+    /// state 0. value is set only when the result is 1.
+    int ReadQword(const RWCString& name, unsigned long long& value);
+    /// A REG_QWORD.
+    int WriteQword(const RWCString& name, unsigned long long value);
+    /// Deletes subkey (a path below this key) with every key below it,
+    /// depth first. A registry link is never followed: the link itself is
+    /// deleted. view is KEY_WOW64_32KEY, KEY_WOW64_64KEY or 0 (other bits
+    /// are ignored). 1 on success; else 0, status the system's status and
+    /// failed the path (from subkey on) of the first key that could not be
+    /// opened or deleted, with the error state 3 (no such key) or 2 (any
+    /// other reason); what was deleted before it stays deleted.
+    int DeleteTree(const RWCString& subkey, int view, RWCString& failed, long& status);
+
     // ---- Predefined roots and well-known keys -------------------------------
 
     /// The process-wide root objects, made on first use (under the named

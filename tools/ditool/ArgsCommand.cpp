@@ -27,10 +27,15 @@ int RunArgs(const std::vector<std::string>& args, std::ostream& out) {
         Usage(std::string("the arguments cannot be quoted for a child process: ") +
               e.Explanation());
     }
-    for (unsigned i = 0; i < line.Arguments(); ++i)
+    nlohmann::json arguments = nlohmann::json::array();
+    for (unsigned i = 0; i < line.Arguments(); ++i) {
         out << i << ": [" << line[i] << "]\n";
+        arguments.push_back(line[i].std());
+    }
     out << "rebuilt: " << RWCString(line) << '\n';
     out << "quoted:  " << quoted << '\n';
+    Json() = {
+        {"arguments", arguments}, {"rebuilt", RWCString(line).std()}, {"quoted", quoted.std()}};
     return 0;
 }
 

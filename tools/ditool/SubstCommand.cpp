@@ -41,7 +41,10 @@ int RunSubst(const std::vector<std::string>& args, std::ostream& out) {
         variables.Append(RWCString(operands[i].substr(0, equals).c_str()),
                          RWCString(operands[i].substr(equals + 1).c_str()));
     }
-    out << variables.Substitute(RWCString(operands.front().c_str()), start, end, name) << '\n';
+    const RWCString result =
+        variables.Substitute(RWCString(operands.front().c_str()), start, end, name);
+    out << result << '\n';
+    Json() = {{"text", result.std()}};
     return 0;
 }
 

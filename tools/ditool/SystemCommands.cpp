@@ -41,6 +41,12 @@ int RunOs(const std::vector<std::string>& args, std::ostream& out) {
          std::string(PlatformName(platform)) + " (" + std::to_string(int(platform)) + ")");
     const RWCString more = DIOSAdditionalInfo();
     Line(out, 21, "additional", more.isNull() ? "(none)" : more.std());
+    Json() = {{"major", DIOSMajorVersion()},
+              {"minor", DIOSMinorVersion()},
+              {"build", build},
+              {"platform", PlatformName(platform)},
+              {"platform_id", int(platform)},
+              {"additional", more.isNull() ? nlohmann::json() : nlohmann::json(more.std())}};
     return 0;
 }
 
@@ -64,7 +70,7 @@ int RunTemp(const std::vector<std::string>& args, std::ostream& out) {
         const unsigned long code = e.OSError();
         if (parsed.Has("dir") && (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND ||
                                   code == ERROR_DIRECTORY || code == ERROR_INVALID_NAME))
-            Usage("no directory " + dir);
+            Missing("no directory " + dir);
         std::string text = OneLine(e.Explanation());
         if (text.empty())
             text = OneLine(DINTErrorMessage(code).std());
@@ -74,6 +80,10 @@ int RunTemp(const std::vector<std::string>& args, std::ostream& out) {
     Line(out, 21, "temporary file", name.std() + (parsed.Has("keep") ? " (kept)" : ""));
     Line(out, 21, "temporary directory", temporary.std());
     Line(out, 21, "current directory", current.std());
+    Json() = {{"file", name.std()},
+              {"kept", parsed.Has("keep")},
+              {"temporary_directory", temporary.std()},
+              {"current_directory", current.std()}};
     return 0;
 }
 
@@ -83,8 +93,9 @@ int RunError(const std::vector<std::string>& args, std::ostream& out) {
     const unsigned long code = ParseNumber(parsed.Operands().front(), "error code");
     const std::string text = OneLine(DINTErrorMessage(code).std());
     if (text.empty())
-        Usage("the system has no text for error " + std::to_string(code));
+        Missing("the system has no text for error " + std::to_string(code));
     out << code << " (" << Hex8(code) << "): " << text << '\n';
+    Json() = {{"code", code}, {"text", text}};
     return 0;
 }
 

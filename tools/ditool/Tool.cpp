@@ -12,8 +12,31 @@ void Usage(const std::string& text) {
     throw UsageError{text};
 }
 
+void Missing(const std::string& text) {
+    throw NotFoundError{text};
+}
+
 void SystemFailure(const std::string& text) {
     throw SystemError{text};
+}
+
+namespace {
+
+bool jsonWanted = false;
+
+} // namespace
+
+void WantJson() {
+    jsonWanted = true;
+}
+
+bool JsonWanted() {
+    return jsonWanted;
+}
+
+nlohmann::json& Json() {
+    static nlohmann::json document = nlohmann::json::object();
+    return document;
 }
 
 int FailureAfterOutput(const char* command, const std::string& text) {
@@ -83,17 +106,37 @@ void Arguments::ExpectOperands(unsigned least, unsigned most, const char* what) 
         Usage("unexpected argument '" + operands_[most] + "'");
 }
 
-unsigned long ParseNumber(const std::string& text, const char* what) {
+namespace {
+
+/// "a what" or "an what", by the sound of its first letter.
+std::string WithArticle(const char* what) {
+    const char first = what[0];
+    const bool vowel = first == 'a' || first == 'e' || first == 'i' || first == 'o' || first == 'u';
+    return std::string(vowel ? "an " : "a ") + what;
+}
+
+unsigned long long ParseUpTo(const std::string& text, const char* what, unsigned long long most) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const std::string digits = hex ? text.substr(2) : text;
     const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
     if (digits.empty() || digits.find_first_not_of(allowed) != std::string::npos)
-        Usage(std::string("'") + text + "' is not a valid " + what);
+        Usage("'" + text + "' is not a valid " + what);
     errno = 0;
     const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
-    if (errno == ERANGE || value > 0xFFFFFFFFull)
-        Usage(std::string("'") + text + "' is too large for a " + what + " (at most 4294967295)");
-    return static_cast<unsigned long>(value);
+    if (errno == ERANGE || value > most)
+        Usage("'" + text + "' is too large for " + WithArticle(what) + " (at most " +
+              std::to_string(most) + ")");
+    return value;
+}
+
+} // namespace
+
+unsigned long ParseNumber(const std::string& text, const char* what) {
+    return static_cast<unsigned long>(ParseUpTo(text, what, 0xFFFFFFFFull));
+}
+
+unsigned long long ParseNumber64(const std::string& text, const char* what) {
+    return ParseUpTo(text, what, ~0ull);
 }
 
 namespace {
@@ -161,6 +204,47 @@ std::string OneLine(const std::string& text) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
         line.pop_back();
     return line;
+}
+
+std::string Shown(const std::string& text, const char* extra, bool always) {
+    bool quote = always || text.empty() || text.front() == ' ' || text.back() == ' ' ||
+                 text.front() == '"' || text.find(" = ") != std::string::npos ||
+                 text.find_first_of(extra) != std::string::npos;
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f)
+            quote = true;
+    if (!quote)
+        return text;
+    static const char digits[] = "0123456789abcdef";
+    std::string shown = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            shown += "\\\"";
+            break;
+        case '\\':
+            shown += "\\\\";
+            break;
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\r':
+            shown += "\\r";
+            break;
+        case '\t':
+            shown += "\\t";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                shown += "\\x";
+                shown += digits[c >> 4];
+                shown += digits[c & 0xF];
+            } else {
+                shown += static_cast<char>(c);
+            }
+        }
+    }
+    return shown + '"';
 }
 
 void Line(std::ostream& out, unsigned width, const char* label, const std::string& value) {

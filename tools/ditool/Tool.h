@@ -1,11 +1,14 @@
 // ditool's shared parts: how a subcommand is described and run, its option
-// parser, the parsers of numbers and hexadecimal bytes, and the two ways a
-// subcommand gives up (bad input and a failure of the system).
+// parser, the parsers of numbers and hexadecimal bytes, the JSON document a
+// subcommand fills for --json, and the three ways a subcommand gives up (bad
+// input, something named that does not exist, and a failure of the system).
 #pragma once
 
 #include "di/DICommandLine.h"
 #include "di/DIE.h"
 #include "di/RWCString.h"
+
+#include <nlohmann/json.hpp>
 
 #include <ostream>
 #include <string>
@@ -13,20 +16,42 @@
 
 namespace ditool {
 
+/// The exit codes.
+enum ExitCode {
+    kDone = 0,     ///< the command did what it was asked
+    kFailed = 1,   ///< the operation failed: a system error, data refused
+    kUsage = 2,    ///< unknown command or option, missing or malformed argument
+    kNotFound = 3, ///< what the command names does not exist (key, value, file)
+};
+
 /// Thrown for bad input: main prints "ditool <command>: <text>" on stderr
 /// and ends with exit code 2.
 struct UsageError {
     std::string text;
 };
 
+/// Thrown when what the command names (a key, a value, a file) does not
+/// exist: main prints the text and ends with exit code 3.
+struct NotFoundError {
+    std::string text;
+};
+
 /// Thrown for a failure of the system the library reports without an
-/// exception (an error state): main prints the text and ends with exit code 1.
+/// exception (an error state), or for data refused: main prints the text and
+/// ends with exit code 1.
 struct SystemError {
     std::string text;
 };
 
 [[noreturn]] void Usage(const std::string& text);
+[[noreturn]] void Missing(const std::string& text);
 [[noreturn]] void SystemFailure(const std::string& text);
+
+/// True when --json was given: the command fills Json() besides its text,
+/// and main prints the document instead of the text.
+bool JsonWanted();
+/// The document the command fills for --json; an object until it is set.
+nlohmann::json& Json();
 
 /// A failure found after output that stays shown (what was reached before
 /// it): prints "ditool <command>: <text>" on stderr and returns the exit
@@ -69,6 +94,8 @@ private:
 /// A whole unsigned 32-bit number, decimal or 0x hexadecimal; what names it
 /// in the message when text is not one.
 unsigned long ParseNumber(const std::string& text, const char* what);
+/// A whole unsigned 64-bit number, decimal or 0x hexadecimal.
+unsigned long long ParseNumber64(const std::string& text, const char* what);
 /// Bytes written as pairs of hexadecimal digits, blanks between them allowed.
 std::string ParseHex(const std::string& text);
 /// The bytes as pairs of lower-case hexadecimal digits separated by blanks.
@@ -77,6 +104,12 @@ std::string FormatHex(const std::string& bytes);
 std::string Hex8(unsigned long value);
 /// text on one line: line breaks become blanks, trailing blanks go.
 std::string OneLine(const std::string& text);
+/// text as the text form shows a name or datum: as it is when that cannot be
+/// mistaken, else in double quotes with \\, \", \n, \r, \t and \xHH for the
+/// other control characters. Quoted are texts that are empty, begin or end
+/// with a blank, begin with a quote, or contain " = ", a control character
+/// or any of extra; with always, every text.
+std::string Shown(const std::string& text, const char* extra = "", bool always = false);
 
 /// Writes "label:" and, unless value is empty, value in a column starting at
 /// width characters.

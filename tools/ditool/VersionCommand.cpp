@@ -114,10 +114,10 @@ int RunVersion(const std::vector<std::string>& args, std::ostream& out) {
     try {
         info.reset(new DIVersionInfo(own ? nullptr : file.c_str()));
     } catch (const DIVersionInfoE& e) {
-        // A missing file or one without a resource is the caller's input;
-        // a resource that cannot be read is the system's failure.
-        if (e.Reason() != DIVersionInfoE::read_failed)
-            Usage(e.Explanation());
+        // A missing file is exit code 3; a file without a resource, or one
+        // whose resource cannot be read, is refused (exit code 1).
+        if (e.Reason() == DIVersionInfoE::file_not_found)
+            Missing(e.Explanation());
         throw;
     }
 
@@ -127,6 +127,15 @@ int RunVersion(const std::vector<std::string>& args, std::ostream& out) {
     Line(out, 20, "flags", FlagsText(info->Flags()));
     Line(out, 20, "os", OsText(info->OS()));
     Line(out, 20, "type", TypeText(info->Type(), info->Subtype()));
+    nlohmann::json& json = Json();
+    json = {{"file", own ? nlohmann::json() : nlohmann::json(file)},
+            {"file_version", VersionText(info->FileVersion())},
+            {"product_version", VersionText(info->ProductVersion())},
+            {"flags", info->Flags()},
+            {"os", info->OS()},
+            {"type", info->Type()},
+            {"subtype", info->Subtype()},
+            {"translations", nlohmann::json::array()}};
 
     RWTValVector<DIVersionInfo::Translation> translations = info->Translations();
     if (translations.length() == 0) {
@@ -140,6 +149,9 @@ int RunVersion(const std::vector<std::string>& args, std::ostream& out) {
     for (unsigned i = 0; i < translations.length(); ++i) {
         const DIVersionInfo::Translation& t = translations[i];
         Line(out, 20, "translation", TranslationText(t));
+        nlohmann::json translation = {{"language", t.language_id},
+                                      {"code_page", t.code_page_id},
+                                      {"items", nlohmann::json::object()}};
         for (const char* item : items) {
             RWCString value;
             if (info->Read(item, value, static_cast<DIVersionInfo::language>(t.language_id),
@@ -147,8 +159,10 @@ int RunVersion(const std::vector<std::string>& args, std::ostream& out) {
                 std::string label = "  ";
                 label += item;
                 Line(out, 20, label.c_str(), value.std());
+                translation["items"][item] = value.std();
             }
         }
+        json["translations"].push_back(translation);
     }
     return 0;
 }

@@ -1,17 +1,26 @@
-// ditool: the di library's own command-line tool. It parses its command line
-// with DICommandLine, hands the arguments after the subcommand's name to the
-// subcommand and turns every way a subcommand can give up into one line on
-// stderr and an exit code: 2 for bad input, 1 for a failure of the system.
+// ditool: the di library's own command-line tool. It takes its arguments as
+// the system splits every program's command line, hands those after the
+// subcommand's name to the subcommand and turns every way a subcommand can
+// give up into one line on stderr and an exit code: 1 for a failure of the
+// system, 2 for bad input, 3 for something named that does not exist.
 #include "Tool.h"
 
 #include "di/DIFileE.h"
 #include "di/DINTErrorMessage.h"
 #include "di/DIProcess.h"
 
+#include <windows.h>
+
+#include <shellapi.h>
+
 #include <iostream>
 #include <new>
 #include <sstream>
 #include <stdexcept>
+
+namespace ditool {
+void WantJson();
+}
 
 namespace {
 
@@ -40,18 +49,78 @@ void ToolHelp(std::ostream& out) {
         out << "  " << name << command->summary << '\n';
     }
     out << "\n"
-           "'ditool COMMAND --help' shows a command's arguments. Exit codes: 0 done,\n"
-           "1 the system failed, 2 bad input (the reason is one line on stderr).\n";
+           "'ditool COMMAND --help' (or -h, /?) shows a command's arguments;\n"
+           "'ditool --version' the tool's version. --json anywhere before \"--\" makes\n"
+           "a command print one JSON document instead of its text (errors then go to\n"
+           "stderr as {\"command\": ..., \"error\": TEXT, \"code\": EXIT CODE}).\n"
+           "\n"
+           "exit codes:\n"
+           "  0  done\n"
+           "  1  the operation failed (a system error, data refused)\n"
+           "  2  usage: unknown command or option, missing or malformed argument\n"
+           "  3  what the command names does not exist (key, value, file)\n"
+           "A failure is one line on stderr.\n";
+}
+
+bool IsHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h" || arg == "/?";
 }
 
 bool AsksForHelp(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--")
             return false;
-        if (arg == "--help" || arg == "-h")
+        if (IsHelp(arg))
             return true;
     }
     return false;
+}
+
+/// wide in the active code page (UTF-8 for ditool, whose manifest asks for it).
+std::string Narrow(const wchar_t* wide) {
+    const int length = static_cast<int>(wcslen(wide));
+    if (length == 0)
+        return std::string();
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        SystemFailure("an argument cannot be converted to the active code page");
+    std::string text(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, length, &text[0], bytes, nullptr, nullptr);
+    return text;
+}
+
+/// The tool's arguments after its own name, as the system splits every
+/// program's command line (CommandLineToArgvW's rules: backslashes are
+/// literal unless they come before a quote).
+std::vector<std::string> OwnArguments() {
+    int count = 0;
+    wchar_t** const argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv)
+        SystemFailure("the command line cannot be split into arguments");
+    std::vector<std::string> args;
+    try {
+        for (int i = 1; i < count; ++i)
+            args.push_back(Narrow(argv[i]));
+    } catch (...) {
+        LocalFree(argv);
+        throw;
+    }
+    LocalFree(argv);
+    return args;
+}
+
+/// Takes --json out of args (before any "--") and asks for JSON when it was there.
+void TakeJsonOption(std::vector<std::string>& args) {
+    for (auto arg = args.begin(); arg != args.end();) {
+        if (*arg == "--")
+            return;
+        if (*arg == "--json") {
+            WantJson();
+            arg = args.erase(arg);
+        } else {
+            ++arg;
+        }
+    }
 }
 
 /// The text of a library exception, on one line; an exception without one
@@ -70,17 +139,22 @@ std::string TextOf(const DIE& e) {
 }
 
 int Run(std::string& where, std::ostringstream& out) {
-    const DICommandLine line = DIProcess::CommandLine();
-    std::vector<std::string> args;
-    for (unsigned i = 1; i < line.Arguments(); ++i)
-        args.push_back(line[i].std());
+    std::vector<std::string> args = OwnArguments();
+    TakeJsonOption(args);
 
     if (args.empty())
         Usage("no command given (see ditool --help)");
     const std::string name = args.front();
     args.erase(args.begin());
-    if (name == "--help" || name == "-h") {
+    if (IsHelp(name)) {
         ToolHelp(out);
+        return 0;
+    }
+    if (name == "--version") {
+        if (!args.empty())
+            Usage("unexpected argument '" + args.front() + "'");
+        out << "ditool " DITOOL_VERSION "\n";
+        Json() = {{"version", DITOOL_VERSION}};
         return 0;
     }
     if (name == "help") {
@@ -115,7 +189,10 @@ int main() {
     try {
         code = Run(where, out);
     } catch (const UsageError& e) {
-        code = 2;
+        code = kUsage;
+        failure = OneLine(e.text);
+    } catch (const NotFoundError& e) {
+        code = kNotFound;
         failure = OneLine(e.text);
     } catch (const SystemError& e) {
         failure = OneLine(e.text);
@@ -129,9 +206,23 @@ int main() {
         failure = "unexpected failure";
     }
     if (!failure.empty()) {
-        std::cerr << where << ": " << failure << std::endl;
-        return code == 0 ? 1 : code;
+        if (code == kDone)
+            code = kFailed;
+        if (JsonWanted())
+            std::cerr << nlohmann::json{{"command", where}, {"error", failure}, {"code", code}}
+                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                      << std::endl;
+        else
+            std::cerr << where << ": " << failure << std::endl;
+        return code;
     }
-    std::cout << out.str() << std::flush;
+    // help asked for with --json is the text, as a document
+    if (JsonWanted() && Json().empty() && !out.str().empty())
+        Json() = {{"help", out.str()}};
+    if (JsonWanted())
+        std::cout << Json().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
+                  << std::flush;
+    else
+        std::cout << out.str() << std::flush;
     return code;
 }

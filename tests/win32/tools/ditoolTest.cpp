@@ -1,7 +1,7 @@
 // End-to-end tests of ditool: every test runs ditool.exe as a process, with
 // a command line of its own, and checks what it writes to stdout and stderr
 // and its exit code. The registry tests work below their own key.
-#include "support/ChildProcess.h"
+#include "DitoolRun.h"
 #include "support/FileTestDirectory.h"
 #include "support/LongDirectory.h"
 #include "support/RegistryTest.h"
@@ -17,40 +17,15 @@
 
 namespace {
 
-struct Outcome {
-    unsigned long exitCode;
-    std::string output; ///< stdout with CR LF turned into LF
-    std::string errors; ///< stderr likewise
-};
+using ditest::Ditool;
+using ditest::DitoolUtf8;
+using ditest::Outcome;
 
-std::string WithoutCarriageReturns(std::string text) {
-    std::string::size_type at;
-    while ((at = text.find("\r\n")) != std::string::npos)
-        text.erase(at, 1);
-    return text;
-}
-
-/// Runs "ditool <arguments>" (the command line exactly as written).
-Outcome Ditool(const std::string& arguments) {
-    const ditest::ChildOutputs run =
-        ditest::RunChildWithErrors(ditest::ProgramBesideMe("ditool.exe"),
-                                   "ditool" + (arguments.empty() ? "" : " " + arguments));
-    return {run.exitCode, WithoutCarriageReturns(run.output), WithoutCarriageReturns(run.errors)};
-}
-
-/// Ditool with a command line in UTF-8: ditool's code page is UTF-8, and
-/// it is started through CreateProcessW so that it sees the characters meant
-/// whatever this program's code page.
-Outcome DitoolUtf8(const std::string& arguments) {
-    const ditest::ChildOutputs run =
-        ditest::RunChildUtf8(ditest::ProgramBesideMe("ditool.exe"), "ditool " + arguments);
-    return {run.exitCode, WithoutCarriageReturns(run.output), WithoutCarriageReturns(run.errors)};
-}
-
-/// Expects exit code 2, nothing on stdout and one line on stderr that
+/// Expects the exit code, nothing on stdout and one line on stderr that
 /// begins with prefix and contains text.
-void ExpectBadInput(const Outcome& run, const std::string& prefix, const std::string& text) {
-    EXPECT_EQ(2u, run.exitCode);
+void ExpectFailure(const Outcome& run, unsigned code, const std::string& prefix,
+                   const std::string& text) {
+    EXPECT_EQ(code, run.exitCode) << run.errors;
     EXPECT_EQ("", run.output);
     ASSERT_FALSE(run.errors.empty());
     EXPECT_EQ(run.errors.size() - 1, run.errors.find('\n')) << "not one line: " << run.errors;
@@ -72,18 +47,21 @@ std::string SystemText(DWORD code) {
 
 // ---- Bad input --------------------------------------------------------------
 
+// Exit codes: 2 usage (unknown command or option, missing or malformed
+// argument), 3 what the command names does not exist, 1 data refused.
 struct BadInputCase {
     const char* what;
     std::string arguments;
     const char* prefix; ///< how the line on stderr begins
     const char* text;   ///< what it says
+    unsigned code = 2;  ///< the exit code
 };
 
 class DitoolBadInputTest : public testing::TestWithParam<BadInputCase> {};
 
-TEST_P(DitoolBadInputTest, OneLineOnStderrAndExitCode2) {
+TEST_P(DitoolBadInputTest, OneLineOnStderrAndItsExitCode) {
     const BadInputCase& c = GetParam();
-    ExpectBadInput(Ditool(c.arguments), c.prefix, c.text);
+    ExpectFailure(Ditool(c.arguments), c.code, c.prefix, c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,7 +112,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"empty key name", "reg get HKCU\\Software\\\\DITest", "ditool reg",
                      "empty key name"},
         BadInputCase{"missing key", "reg get HKCU\\Software\\DITest\\NoSuchKey\\ditool x",
-                     "ditool reg", "no key HKCU\\Software\\DITest\\NoSuchKey\\ditool"},
+                     "ditool reg", "no key HKCU\\Software\\DITest\\NoSuchKey\\ditool", 3},
+        BadInputCase{"unknown view", "reg get HKCU\\Software --view 16", "ditool reg",
+                     "'16' is not a registry view (32 or 64)"},
+        BadInputCase{"tree option with get", "reg get HKCU\\Software x --tree", "ditool reg",
+                     "--tree is given with delete only"},
+        BadInputCase{"qword too large",
+                     "reg set HKCU\\Software\\DITest\\ditool n 18446744073709551616 --qword",
+                     "ditool reg", "too large for a REG_QWORD"},
+        BadInputCase{"none with two operands",
+                     "reg set HKCU\\Software\\DITest\\ditool n 01 02 --none", "ditool reg",
+                     "unexpected argument '02'"},
+        BadInputCase{"import of a missing file", "reg import C:\\ditool-no-such-file.reg",
+                     "ditool reg", "no file C:\\ditool-no-such-file.reg", 3},
+        BadInputCase{"unknown option before the command", "--bogus", "ditool",
+                     "unknown command '--bogus'"},
+        BadInputCase{"version with an operand", "--version x", "ditool", "unexpected argument 'x'"},
         BadInputCase{"key name longer than 255 characters",
                      "reg get HKCU\\Software\\" + std::string(256, 'k'), "ditool reg",
                      "a key name is longer than 255 characters"},
@@ -172,17 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "a root key cannot be deleted"},
         // files, numbers and codes
         BadInputCase{"version of a missing file", "version ditool-no-such-file.dll",
-                     "ditool version", "ditool-no-such-file.dll"},
+                     "ditool version", "ditool-no-such-file.dll", 3},
         BadInputCase{"version of a file without a version", "version di_fixture_plain.dll",
-                     "ditool version", "di_fixture_plain.dll"},
+                     "ditool version", "di_fixture_plain.dll", 1},
         BadInputCase{"error without a code", "error", "ditool error", "missing error CODE"},
         BadInputCase{"error code without digits", "error 0x", "ditool error",
                      "'0x' is not a valid error code"},
-        BadInputCase{"error code too large", "error 4294967296", "ditool error", "too large"},
+        BadInputCase{"error code too large", "error 4294967296", "ditool error",
+                     "'4294967296' is too large for an error code (at most 4294967295)"},
         BadInputCase{"error code without text", "error 99999", "ditool error",
-                     "no text for error 99999"},
+                     "no text for error 99999", 3},
         BadInputCase{"temp in a missing directory", "temp --dir C:\\ditool-no-such-directory",
-                     "ditool temp", "no directory C:\\ditool-no-such-directory"}),
+                     "ditool temp", "no directory C:\\ditool-no-such-directory", 3}),
     ditest::CaseName());
 
 // ---- Exact outputs ------------------------------------------------------------
@@ -228,7 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "tail:               /a/b.html\n"
                    "complete:           yes\n"
                    "relative:           no\n"
-                   "valid:              yes\n"},
+                   "valid:              yes\n"
+                   "repairs:\n"
+                   "  dropped \"  \" at 0\n"
+                   "  dropped \"  \" at 38\n"},
         // repaired: a ':' without digits goes, text that fits nowhere is cut
         OutputCase{"URL repaired", "url www.example.com:x/docs",
                    "url:                www.example.com/\n"
@@ -240,7 +237,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "tail:               /\n"
                    "complete:           no\n"
                    "relative:           no\n"
-                   "valid:              yes\n"},
+                   "valid:              yes\n"
+                   "repairs:\n"
+                   "  dropped \":x\" at 15\n"
+                   "  dropped \"docs\" at 18\n"},
+        // what the repairs drop is reported, not only the result
+        OutputCase{"IPv6 host repaired", "url http://[::1]:8080/x",
+                   "url:                http://[/\n"
+                   "protocol:           http\n"
+                   "protocol separator: ://\n"
+                   "host:               [\n"
+                   "port separator:\n"
+                   "port:\n"
+                   "tail:               /\n"
+                   "complete:           yes\n"
+                   "relative:           no\n"
+                   "valid:              yes\n"
+                   "repairs:\n"
+                   "  dropped \"::1]:8080\" at 8\n"
+                   "  dropped \"x\" at 18\n"},
+        OutputCase{"file path repaired", "url C:\\Windows\\win.ini",
+                   "url:                C/\n"
+                   "protocol:\n"
+                   "protocol separator:\n"
+                   "host:               C\n"
+                   "port separator:\n"
+                   "port:\n"
+                   "tail:               /\n"
+                   "complete:           no\n"
+                   "relative:           no\n"
+                   "valid:              yes\n"
+                   "repairs:\n"
+                   "  changed \":\\\\Windows\\\\win.ini\" to \"/\" at 1\n"},
         // a protocol without a host is not valid
         OutputCase{"protocol without a host", "url ftp://",
                    "url:                ftp:///\n"
@@ -252,7 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "tail:               /\n"
                    "complete:           no\n"
                    "relative:           yes\n"
-                   "valid:              no\n"},
+                   "valid:              no\n"
+                   "repairs:\n"
+                   "  added \"/\" at 6\n"},
         // user information is no host, and a query right after the host begins the tail
         OutputCase{"user information and a query", "url http://trusted.example:x@evil.example?q=1",
                    "url:                http://trusted.example:x@evil.example/?q=1\n"
@@ -264,7 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "tail:               /?q=1\n"
                    "complete:           yes\n"
                    "relative:           no\n"
-                   "valid:              yes\n"},
+                   "valid:              yes\n"
+                   "repairs:\n"
+                   "  added \"/\" at 37\n"},
         // a relative URL resolved against a base
         OutputCase{"relative URL with a base", "url /docs/ --base https://example.com:8443/old/",
                    "url:                /docs/\n"
@@ -277,6 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "complete:           no\n"
                    "relative:           yes\n"
                    "valid:              yes\n"
+                   "repairs:            none\n"
                    "with base:          https://example.com:8443/docs/\n"},
         // substitution: known names replaced, unknown ones kept
         OutputCase{"subst known and unknown names", "subst \"Hello ${who}, ${nobody}\" who=world",
@@ -329,6 +362,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DitoolHelpTest,
     testing::Values(HelpCase{"long help option", "--help", "usage: ditool COMMAND [ARGUMENTS]"},
                     HelpCase{"short help option", "-h", "usage: ditool COMMAND [ARGUMENTS]"},
+                    HelpCase{"Windows help option", "/?", "usage: ditool COMMAND [ARGUMENTS]"},
+                    HelpCase{"Windows help option of a command", "url /?",
+                             "usage: ditool url URL [--base BASE]"},
                     HelpCase{"help command", "help", "usage: ditool COMMAND [ARGUMENTS]"},
                     HelpCase{"help for a command", "help url",
                              "usage: ditool url URL [--base BASE]"},
@@ -342,13 +378,27 @@ INSTANTIATE_TEST_SUITE_P(
                              "[--name RE] [--end RE]"},
                     HelpCase{"reg short help", "reg -h",
                              "usage: ditool reg get KEY [NAME] "
-                             "[--dword|--bool|--sz|--expand-sz|"
-                             "--multi-sz|--binary]"},
+                             "[--dword|--qword|--bool|--sz|--expand-sz|"
+                             "--multi-sz|--binary|--none]"},
                     HelpCase{"version help", "version --help", "usage: ditool version [FILE]"},
                     HelpCase{"os help", "os --help", "usage: ditool os"},
                     HelpCase{"temp help", "temp --help", "usage: ditool temp [--dir DIR] [--keep]"},
                     HelpCase{"error help", "error --help", "usage: ditool error CODE"}),
     ditest::CaseName());
+
+TEST(DitoolHelp, VersionIsTheProjects) {
+    const Outcome run = Ditool("--version");
+    EXPECT_EQ(0u, run.exitCode) << run.errors;
+    EXPECT_EQ("ditool " DI_TEST_VERSION "\n", run.output);
+}
+
+TEST(DitoolHelp, ToolHelpListsTheExitCodes) {
+    const Outcome run = Ditool("--help");
+    for (const char* line :
+         {"\n  0  done\n", "\n  1  the operation failed", "\n  2  usage: unknown command or option",
+          "\n  3  what the command names does not exist"})
+        EXPECT_NE(std::string::npos, run.output.find(line)) << line;
+}
 
 TEST(DitoolHelp, ToolHelpNamesEveryCommand) {
     const Outcome run = Ditool("--help");
@@ -517,7 +567,25 @@ INSTANTIATE_TEST_SUITE_P(
         // the default value
         RoundTripCase{"default value", "", "hello --sz", "REG_SZ hello", "REG_SZ hello", REG_SZ,
                       "hello\0", 6},
-        RoundTripCase{"empty string", "Empty", "\"\" --sz", "REG_SZ ", "REG_SZ ", REG_SZ, "\0", 1},
+        // texts that could be mistaken are quoted and escaped
+        RoundTripCase{"empty string", "Empty", "\"\" --sz", "REG_SZ \"\"", "REG_SZ \"\"", REG_SZ,
+                      "\0", 1},
+        RoundTripCase{"blank string", "Blank", "\" \" --sz", "REG_SZ \" \"", "REG_SZ \" \"", REG_SZ,
+                      " \0", 2},
+        RoundTripCase{"string with an equals sign", "Eq", "\"a = b\" --sz", "REG_SZ \"a = b\"",
+                      "REG_SZ \"a = b\"", REG_SZ, "a = b\0", 6},
+        RoundTripCase{"qword", "Big", "0x1122334455667788 --qword",
+                      "REG_QWORD 1234605616436508552 (0x1122334455667788)",
+                      "REG_QWORD 1234605616436508552 (0x1122334455667788)", REG_QWORD,
+                      "\x88\x77\x66\x55\x44\x33\x22\x11", 8},
+        RoundTripCase{"largest qword", "Big", "18446744073709551615 --qword",
+                      "REG_QWORD 18446744073709551615 (0xffffffffffffffff)",
+                      "REG_QWORD 18446744073709551615 (0xffffffffffffffff)", REG_QWORD,
+                      "\xff\xff\xff\xff\xff\xff\xff\xff", 8},
+        RoundTripCase{"none with bytes", "Nothing", "\"0a 0b\" --none", "REG_NONE 0a 0b",
+                      "REG_NONE 0a 0b", REG_NONE, "\x0a\x0b", 2},
+        RoundTripCase{"none without bytes", "Nothing", "--none", "REG_NONE (no bytes)",
+                      "REG_NONE (no bytes)", REG_NONE, "", 0},
         // stored as written, shown with its expansion
         RoundTripCase{"expandable string", "Path", "%DITOOL_TEST_VAR%\\x --expand-sz",
                       "REG_EXPAND_SZ %DITOOL_TEST_VAR%\\x (expands to C:\\expanded\\x)",
@@ -550,10 +618,10 @@ TEST_F(DitoolRegTest, RootNamesIgnoreCase) {
 // Stored data that the typed reads do not take is shown as bytes.
 TEST_F(DitoolRegTest, OtherTypesAndSizesAreShownAsBytes) {
     PutRaw("Short", REG_DWORD, std::string("\1\2", 2));
-    PutRaw("Wide", REG_QWORD, std::string("\1\0\0\0\0\0\0\0", 8));
+    PutRaw("Wide", REG_QWORD, std::string("\1\2\3", 3));
     PutRaw("None", REG_NONE, std::string("\x7f", 1));
     EXPECT_EQ("REG_DWORD 01 02\n", Reg("get " + ToolPath() + " Short").output);
-    EXPECT_EQ("REG_QWORD 01 00 00 00 00 00 00 00\n", Reg("get " + ToolPath() + " Wide").output);
+    EXPECT_EQ("REG_QWORD 01 02 03\n", Reg("get " + ToolPath() + " Wide").output);
     EXPECT_EQ("REG_NONE 7f\n", Reg("get " + ToolPath() + " None").output);
     // --binary shows the bytes of any type
     PutRaw("Text", REG_SZ, std::string("ab\0", 3));
@@ -564,12 +632,13 @@ struct RegBadInputCase {
     const char* what;
     const char* arguments; ///< with KEY for the test's key
     const char* text;
+    unsigned code; ///< the exit code
 };
 
 class DitoolRegBadInputTest : public DitoolRegTest,
                               public testing::WithParamInterface<RegBadInputCase> {};
 
-TEST_P(DitoolRegBadInputTest, OneLineOnStderrAndExitCode2) {
+TEST_P(DitoolRegBadInputTest, OneLineOnStderrAndItsExitCode) {
     PutRaw("Count", REG_DWORD, std::string("\1\0\0\0", 4));
     PutRaw("Long", REG_BINARY, std::string("\1\0\0\0\0", 5));
     MakeSubkey("Sub\\Inner");
@@ -578,7 +647,7 @@ TEST_P(DitoolRegBadInputTest, OneLineOnStderrAndExitCode2) {
     std::string text = GetParam().text;
     if (text.find("KEY") != std::string::npos)
         text.replace(text.find("KEY"), 3, ToolPath());
-    ExpectBadInput(Reg(arguments), "ditool reg", text);
+    ExpectFailure(Reg(arguments), GetParam().code, "ditool reg", text);
     // nothing was changed
     EXPECT_EQ(ERROR_SUCCESS, GetRaw("Count").status);
     EXPECT_TRUE(HasSubkey("Sub\\Inner"));
@@ -587,24 +656,24 @@ TEST_P(DitoolRegBadInputTest, OneLineOnStderrAndExitCode2) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DitoolRegBadInputTest,
     testing::Values(
-        RegBadInputCase{"missing value", "get KEY Nope", "no value 'Nope' in KEY"},
-        RegBadInputCase{"missing default value", "get KEY", "no value (default) in KEY"},
+        RegBadInputCase{"missing value", "get KEY Nope", "no value 'Nope' in KEY", 3},
+        RegBadInputCase{"missing default value", "get KEY", "no value (default) in KEY", 3},
         RegBadInputCase{"dword read as text", "get KEY Count --sz",
-                        "value Count is REG_DWORD, 4 bytes, not a text"},
+                        "value Count is REG_DWORD, 4 bytes, not a text", 1},
         RegBadInputCase{"dword read as multi string", "get KEY Count --multi-sz",
-                        "not a REG_MULTI_SZ"},
+                        "not a REG_MULTI_SZ", 1},
         RegBadInputCase{"dword read as truth value", "get KEY Count --bool",
-                        "not a REG_BINARY truth value"},
+                        "not a REG_BINARY truth value", 1},
         // more than four bytes are no truth value
         RegBadInputCase{"five bytes read as truth value", "get KEY Long --bool",
-                        "REG_BINARY, 5 bytes, not a REG_BINARY"},
-        RegBadInputCase{"five bytes read as dword", "get KEY Long --dword", "not a REG_DWORD"},
-        RegBadInputCase{"get in a missing key", "get KEY\\Missing Count", "no key KEY\\Missing"},
-        RegBadInputCase{"list a missing key", "list KEY\\Missing", "no key KEY\\Missing"},
-        RegBadInputCase{"delete a missing value", "delete KEY Nope", "no value 'Nope' in KEY"},
-        RegBadInputCase{"delete a missing key", "delete KEY\\Missing", "no key KEY\\Missing"},
+                        "REG_BINARY, 5 bytes, not a REG_BINARY", 1},
+        RegBadInputCase{"five bytes read as dword", "get KEY Long --dword", "not a REG_DWORD", 1},
+        RegBadInputCase{"get in a missing key", "get KEY\\Missing Count", "no key KEY\\Missing", 3},
+        RegBadInputCase{"list a missing key", "list KEY\\Missing", "no key KEY\\Missing", 3},
+        RegBadInputCase{"delete a missing value", "delete KEY Nope", "no value 'Nope' in KEY", 3},
+        RegBadInputCase{"delete a missing key", "delete KEY\\Missing", "no key KEY\\Missing", 3},
         RegBadInputCase{"delete a key with subkeys", "delete KEY\\Sub",
-                        "has subkeys: delete them first"}),
+                        "has subkeys: delete them first", 1}),
     ditest::CaseName());
 
 TEST_F(DitoolRegTest, DeleteRemovesAValueThenAKey) {
