@@ -4,6 +4,9 @@
 # fuzzers and benchmarks.
 # The core with its subfolders (the pattern engine lives in src/core/regex).
 file(GLOB_RECURSE DI_CORE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/core/*.cpp)
+# The toolkit's portable half.
+file(GLOB DI_INTERNAL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/internal/*.cpp)
+list(APPEND DI_CORE_SOURCES ${DI_INTERNAL_SOURCES})
 
 if(WIN32)
     enable_language(RC)
