@@ -6,7 +6,7 @@
 // in one way: ERROR_MORE_DATA. Portable: it knows the statuses only as numbers.
 #pragma once
 
-#include "internal/RegStatus.h"
+#include "internal/Win32Status.h"
 
 #include <cstddef>
 #include <memory>
@@ -68,7 +68,7 @@ template <class Call> long GrowToFit(GrowBuffer& buffer, Call&& call, std::size_
         const std::size_t capacity = buffer.Capacity();
         size = capacity;
         const long status = call(buffer.Data(), capacity, size);
-        if (!reg::IsTooSmall(status))
+        if (!win32::IsTooSmall(status))
             return status;
         std::size_t wanted = capacity > kGrowLimit / 2 ? kGrowLimit : 2 * capacity;
         if (size > wanted)
@@ -77,7 +77,7 @@ template <class Call> long GrowToFit(GrowBuffer& buffer, Call&& call, std::size_
             break;
     }
     size = 0;
-    return reg::kMoreData;
+    return win32::kMoreData;
 }
 
 } // namespace di::detail

@@ -8,7 +8,7 @@
 #include "di/DIRegKeyInfo.h"
 
 #include "internal/GrowToFit.h"
-#include "internal/RegStatus.h"
+#include "internal/Win32Status.h"
 
 #include <windows.h>
 
@@ -18,7 +18,7 @@ namespace ditool {
 
 namespace {
 
-namespace reg = di::detail::reg;
+namespace win32 = di::detail::win32;
 
 /// DIRegKey with its handle within reach, for DIRegKeyInfo.
 class HeldKey : public DIRegKey {
@@ -175,7 +175,7 @@ DIRegKey CreateKey(const KeyPath& path, int access) {
 /// Gives up after a failed value operation: no such value is bad input,
 /// anything else a failure of the system with the key's own text.
 [[noreturn]] void ValueFailure(const DIRegKey& key, const std::string& name, const KeyPath& path) {
-    if (key.ErrorState() == reg::kStateMissing)
+    if (key.ErrorState() == DIRegKey::state_missing)
         Usage("no value " + (name.empty() ? std::string("(default)") : "'" + name + "'") + " in " +
               path.text);
     RegistryFailure(key);
@@ -290,11 +290,11 @@ template <class Read> bool ReadGrowing(DIRegKey& key, Read&& read, std::string& 
             const int done = read(data, got);
             length = got;
             if (done)
-                return reg::kSuccess;
-            return key.ErrorState() == reg::kStateSize ? reg::kMoreData : kReadFailed;
+                return win32::kSuccess;
+            return key.ErrorState() == DIRegKey::state_size ? win32::kMoreData : kReadFailed;
         },
         size);
-    if (status != reg::kSuccess)
+    if (status != win32::kSuccess)
         return false;
     bytes.assign(buffer.Data(), size);
     return true;
@@ -312,7 +312,7 @@ std::string RawBytes(DIRegKey& key, const std::string& name, const KeyPath& path
             },
             bytes))
         return bytes;
-    if (key.ErrorState() == reg::kStateSize)
+    if (key.ErrorState() == DIRegKey::state_size)
         SystemFailure("value " + DisplayName(name) + " keeps changing while it is read");
     ValueFailure(key, name, path);
 }
@@ -476,7 +476,7 @@ std::string ReadValue(DIRegKey& key, const std::string& name, const KeyPath& pat
     std::string shown;
     if (as->read(key, RWCString(name.c_str()), stored, bytes, shown))
         return shown;
-    if (key.ErrorState() != reg::kStateOk && key.ErrorState() != reg::kStateSize)
+    if (key.ErrorState() != DIRegKey::state_ok && key.ErrorState() != DIRegKey::state_size)
         ValueFailure(key, name, path);
     Usage("value " + DisplayName(name) + " is " + TypeName(stored) + ", " +
           std::to_string(bytes.size()) + " bytes, not " + as->wanted);
@@ -502,7 +502,7 @@ std::vector<Value> Values(DIRegKey& key) {
                     return key.Read(index, name, data, size, value.type, DIRegKey::any_size);
                 },
                 value.bytes)) {
-            if (key.ErrorState() == reg::kStateMissing)
+            if (key.ErrorState() == DIRegKey::state_missing)
                 return values;
             RegistryFailure(key);
         }
@@ -518,7 +518,7 @@ std::vector<std::string> Subkeys(DIRegKey& key) {
         RWCString name, className;
         FILETIME written;
         if (!key.Read(index, name, className, written)) {
-            if (key.ErrorState() == reg::kStateMissing)
+            if (key.ErrorState() == DIRegKey::state_missing)
                 return names;
             RegistryFailure(key);
         }
@@ -632,7 +632,7 @@ int Delete(const Arguments& parsed, std::ostream& out) {
             Usage("key " + path.text + " has subkeys: delete them first");
     }
     if (!parent.DeleteKey(RWCString(last.c_str()))) {
-        if (parent.ErrorState() == reg::kStateMissing)
+        if (parent.ErrorState() == DIRegKey::state_missing)
             Usage("no key " + path.text);
         RegistryFailure(parent);
     }

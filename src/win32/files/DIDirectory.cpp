@@ -22,10 +22,10 @@ RWCString QueryDirectory(DWORD(WINAPI* query)(DWORD, LPSTR)) {
             if (r == 0)
                 return GetLastError() ? long(GetLastError()) : long(ERROR_GEN_FAILURE);
             size = r;
-            return r < capacity ? di::detail::reg::kSuccess : di::detail::reg::kMoreData;
+            return r < capacity ? di::detail::win32::kSuccess : di::detail::win32::kMoreData;
         },
         length);
-    return status == di::detail::reg::kSuccess ? RWCString(buffer.Data(), length) : RWCString();
+    return status == di::detail::win32::kSuccess ? RWCString(buffer.Data(), length) : RWCString();
 }
 
 } // namespace

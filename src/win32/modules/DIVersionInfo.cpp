@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-namespace reg = di::detail::reg;
+namespace win32 = di::detail::win32;
 using di::detail::GrowBuffer;
 using di::detail::GrowToFit;
 
@@ -46,10 +46,12 @@ RWCString Searched(const RWCString& name) {
             const DWORD n = SearchPathA(nullptr, name.data(), nullptr, static_cast<DWORD>(capacity),
                                         data, nullptr);
             got = n;
-            return n == 0 ? reg::kFileNotFound : n >= capacity ? reg::kMoreData : reg::kSuccess;
+            return n == 0          ? win32::kFileNotFound
+                   : n >= capacity ? win32::kMoreData
+                                   : win32::kSuccess;
         },
         size);
-    return status == reg::kSuccess ? RWCString(buffer.Data(), static_cast<unsigned>(size)) : name;
+    return status == win32::kSuccess ? RWCString(buffer.Data(), static_cast<unsigned>(size)) : name;
 }
 
 // The full path of the running program's executable, or the empty string.
@@ -62,13 +64,13 @@ RWCString OwnExecutable() {
             // A path cut short fills the whole buffer; the size needed is unknown.
             const DWORD n = GetModuleFileNameA(nullptr, data, static_cast<DWORD>(capacity));
             got = n < capacity ? n : 0;
-            return n == 0          ? reg::kFileNotFound
-                   : n >= capacity ? reg::kInsufficientBuffer
-                                   : reg::kSuccess;
+            return n == 0          ? win32::kFileNotFound
+                   : n >= capacity ? win32::kInsufficientBuffer
+                                   : win32::kSuccess;
         },
         size);
-    return status == reg::kSuccess ? RWCString(buffer.Data(), static_cast<unsigned>(size))
-                                   : RWCString();
+    return status == win32::kSuccess ? RWCString(buffer.Data(), static_cast<unsigned>(size))
+                                     : RWCString();
 }
 
 // The true size of the file's version resource, as the loader finds it in
