@@ -8,9 +8,14 @@ else()
     set(_di_libgcc libgcc_s_seh-1.dll)
 endif()
 
+# The GCC driver knows where they are; a toolchain whose compiler does not
+# (clang) names that driver in DI_MINGW_GCC.
+if(NOT DI_MINGW_GCC)
+    set(DI_MINGW_GCC ${CMAKE_CXX_COMPILER})
+endif()
 set(DI_RUNTIME_DLLS "")
 foreach(_dll libstdc++-6.dll ${_di_libgcc} libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_dll}
+    execute_process(COMMAND ${DI_MINGW_GCC} -print-file-name=${_dll}
                     OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT IS_ABSOLUTE "${_path}" OR NOT EXISTS "${_path}")
         message(FATAL_ERROR "MinGW runtime DLL ${_dll} not found")
