@@ -3,6 +3,7 @@
 #include "di/DIFileE.h"
 #include "di/DITempFileName.h"
 
+#include "internal/FileTime.h"
 #include "internal/OverwritePass.h"
 #include "internal/ScopeExit.h"
 #include "internal/Win32Handles.h"
@@ -12,6 +13,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,31 +79,19 @@ BOOL SetAttributes(const char* name, DWORD attributes) {
     return SetFileAttributesA(name, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 
-// Windows file times count 100 ns steps from 1 January 1601 UTC.
-const long long kTicksPerSecond = 10000000;
-const long long kSecondsFrom1601To1970 = 11644473600LL;
-// The largest file time SetFileTime takes is 2^63 - 1 ticks.
-const long long kLatestSeconds = 0x7FFFFFFFFFFFFFFFLL / kTicksPerSecond - kSecondsFrom1601To1970;
-
 // Seconds since 1970 to a file time; 0 when it cannot hold them.
 int ToFileTime(const CTime& time, FILETIME& out) {
-    const long long seconds = time.GetTime();
-    if (seconds < -kSecondsFrom1601To1970 || seconds > kLatestSeconds)
+    std::uint32_t low = 0, high = 0;
+    if (!di::detail::FileTimeFromSeconds(time.GetTime(), low, high))
         return 0;
-    const unsigned long long ticks =
-        static_cast<unsigned long long>(seconds + kSecondsFrom1601To1970) * kTicksPerSecond;
-    out.dwLowDateTime = static_cast<DWORD>(ticks);
-    out.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    out.dwLowDateTime = low;
+    out.dwHighDateTime = high;
     return 1;
 }
 
 // A file time to seconds since 1970; a zero file time (not kept) gives 0.
 CTime FromFileTime(const FILETIME& time) {
-    const unsigned long long ticks =
-        (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    if (ticks == 0)
-        return CTime();
-    return CTime(static_cast<long long>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970);
+    return CTime(di::detail::SecondsFromFileTime(time.dwLowDateTime, time.dwHighDateTime));
 }
 
 // Overwrites the whole file behind handle, one pass per byte of pattern, in
