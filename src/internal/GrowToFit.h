@@ -18,7 +18,7 @@ namespace di::detail {
 constexpr int kGrowRounds = 8;
 /// The largest buffer GrowToFit allocates (and so the largest read): far
 /// above any registry value or path, below what a 32-bit size can count.
-constexpr std::size_t kGrowLimit = std::size_t(1) << 28;
+constexpr std::size_t kGrowLimit = static_cast<std::size_t>(1) << 28;
 
 /// A read buffer: kSmallSize bytes inside the object, then on the heap.
 class GrowBuffer {

@@ -84,7 +84,7 @@ std::size_t Utf16Length(const std::string& text) {
         return 0;
     const int units =
         MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    return units > 0 ? std::size_t(units) : text.size();
+    return units > 0 ? static_cast<std::size_t>(units) : text.size();
 }
 
 /// The beginning of text, at most bytes long, never ending inside a character.
@@ -93,7 +93,7 @@ std::string Head(const std::string& text, std::size_t bytes) {
     const char* end = begin;
     while (*end) {
         const char* const next = CharNextA(end);
-        if (next == end || std::size_t(next - begin) > bytes)
+        if (next == end || static_cast<std::size_t>(next - begin) > bytes)
             break;
         end = next;
     }

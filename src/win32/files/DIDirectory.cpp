@@ -20,7 +20,8 @@ RWCString QueryDirectory(DWORD(WINAPI* query)(DWORD, LPSTR)) {
         [query](char* data, std::size_t capacity, std::size_t& size) -> long {
             const DWORD r = query(static_cast<DWORD>(capacity), data);
             if (r == 0)
-                return GetLastError() ? long(GetLastError()) : long(ERROR_GEN_FAILURE);
+                return GetLastError() ? static_cast<long>(GetLastError())
+                                      : static_cast<long>(ERROR_GEN_FAILURE);
             size = r;
             return r < capacity ? di::detail::win32::kSuccess : di::detail::win32::kMoreData;
         },

@@ -30,7 +30,7 @@ constexpr unsigned long kMaxValueNameLength = 16383;
 void ReserveFor(GrowBuffer& buffer, const DIRegKeyInfo& info, unsigned long longest,
                 unsigned long maximum) {
     const unsigned long length = info.ErrorState() == DIRegKey::state_ok ? longest : maximum;
-    buffer.Reserve(std::size_t(length) + 1); // stays small when memory is short
+    buffer.Reserve(static_cast<std::size_t>(length) + 1); // stays small when memory is short
 }
 
 // True when a call that succeeded left no room for the NUL after length.

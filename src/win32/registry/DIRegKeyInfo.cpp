@@ -54,7 +54,8 @@ DIRegKeyInfo::DIRegKeyInfo(HKEY key)
                 &securityDescriptorLength_, &written);
             if (result == win32::kSuccess && classLength + margin >= capacity)
                 return win32::kMoreData; // no room was left for the NUL, or it may be cut
-            size = win32::IsTooSmall(result) ? std::size_t(classLength) + 1 : classLength;
+            size =
+                win32::IsTooSmall(result) ? static_cast<std::size_t>(classLength) + 1 : classLength;
             return result;
         },
         length);

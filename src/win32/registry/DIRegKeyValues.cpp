@@ -84,7 +84,7 @@ int DIRegKey::Read(const RWCString& name, RWCString& value, unsigned long& type)
                 isText = false; // not text: its data is not read
                 return win32::kSuccess;
             }
-            needed = win32::IsTooSmall(result) ? std::size_t(length) + 1 : length;
+            needed = win32::IsTooSmall(result) ? static_cast<std::size_t>(length) + 1 : length;
             return result;
         },
         size);
