@@ -208,7 +208,7 @@ void DITempFile::Open(ios::openmode mode, int protection) {
     if (descriptor == -1)
         throw DIFileE(RuntimeFailureCode(errno), __FILE__, __LINE__,
                       "No runtime descriptor for the file");
-    handle.Release(); // the descriptor owns it now
+    static_cast<void>(handle.Release()); // the descriptor owns it now
     auto closeDescriptor = di::detail::OnScopeExit([descriptor] { _close(descriptor); });
 
     errno = 0;
@@ -273,7 +273,7 @@ int DITempFile::FileAttribute(unsigned long bits) const {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & bits) == bits ? 1 : 0;
 }
 
-void DITempFile::FileAttribute(unsigned long bits, int on) {
+void DITempFile::FileAttribute(unsigned long bits, int on) noexcept {
     const DWORD attributes = GetFileAttributesA(filename_.data());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;

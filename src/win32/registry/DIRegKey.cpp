@@ -286,7 +286,7 @@ void DIRegKey::Adopt(HKEY key) {
     // without a release function, so it is never closed.
     di::detail::OwnedRegKey owned(key);
     ref_->Value(key, owned ? &CloseKey : nullptr);
-    owned.Release();
+    static_cast<void>(owned.Release()); // the shared data holds it now
 }
 
 HKEY DIRegKey::ParentKey() const {
