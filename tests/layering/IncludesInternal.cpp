@@ -2,4 +2,6 @@
 // paths that di gives its callers: the toolkit's header must not be found.
 #include "internal/ScopeExit.h"
 
-int main() { return 0; }
+int main() {
+    return 0;
+}
