@@ -46,7 +46,8 @@ install(TARGETS di EXPORT ${DI_EXPORT_SET}
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/di DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_BINARY_DIR}/include/di/DIVersion.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/di)
 if(WIN32)
-    include(${PROJECT_SOURCE_DIR}/cmake/DIDebugInfo.cmake)
+    # (the debug information of the DLLs: cmake/DIDebugInfo.cmake, from
+    # src/CMakeLists.txt, where di is made)
     # The UTF-8 opt-in: the manifest and its resource script for programs
     # built otherwise, and the compiled resource object that di_use_utf8
     # links into CMake consumers.
@@ -58,6 +59,7 @@ if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/cmake/MinGWToolchain.cmake
                   ${PROJECT_SOURCE_DIR}/cmake/toolchain-i686-w64-mingw32.cmake
                   ${PROJECT_SOURCE_DIR}/cmake/toolchain-x86_64-w64-mingw32.cmake
+                  ${PROJECT_SOURCE_DIR}/cmake/toolchain-i686-w64-mingw32-clang.cmake
             DESTINATION ${CMAKE_INSTALL_DATADIR}/di)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md

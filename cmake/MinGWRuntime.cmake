@@ -16,11 +16,16 @@ endif()
 set(DI_RUNTIME_DLL_NAMES libstdc++-6.dll ${_di_libgcc} libwinpthread-1.dll)
 set(DI_RUNTIME_IMPLIB_NAMES libstdc++.dll.a libgcc_s.a libwinpthread.dll.a)
 set(DI_RUNTIME_TARGETS di::mingw_libstdcxx di::mingw_libgcc di::mingw_winpthread)
+# The GCC driver knows where they are; a toolchain whose compiler does not
+# (clang) names that driver in DI_MINGW_GCC.
+if(NOT DI_MINGW_GCC)
+    set(DI_MINGW_GCC ${CMAKE_CXX_COMPILER})
+endif()
 set(DI_RUNTIME_DLLS "")
 foreach(_dll _implib _target IN ZIP_LISTS DI_RUNTIME_DLL_NAMES DI_RUNTIME_IMPLIB_NAMES
                                           DI_RUNTIME_TARGETS)
     foreach(_file ${_dll} ${_implib})
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_file}
+        execute_process(COMMAND ${DI_MINGW_GCC} -print-file-name=${_file}
                         OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
         if(NOT IS_ABSOLUTE "${_path}" OR NOT EXISTS "${_path}")
             message(FATAL_ERROR "MinGW runtime file ${_file} not found")
@@ -34,7 +39,6 @@ foreach(_dll _implib _target IN ZIP_LISTS DI_RUNTIME_DLL_NAMES DI_RUNTIME_IMPLIB
                                                     IMPORTED_IMPLIB "${_path_${_implib}}")
     endif()
 endforeach()
-target_link_libraries(di INTERFACE ${DI_RUNTIME_TARGETS})
 if(PROJECT_IS_TOP_LEVEL)
     file(COPY ${DI_RUNTIME_DLLS} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 endif()

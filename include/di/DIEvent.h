@@ -53,20 +53,20 @@ public:
     void Open(const char* name, access access, inherit_option inherit);
 
     /// SetEvent, ResetEvent, PulseEvent: 1 on success, else 0.
-    int Set();
-    int Reset();
-    int Pulse();
+    int Set() noexcept;
+    int Reset() noexcept;
+    int Pulse() noexcept;
     /// 1 when the event is set, tested without waiting; testing resets a set
     /// auto-reset event, as any successful wait does.
-    int IsSet();
+    int IsSet() noexcept;
     /// 1 when the event became set within timeout ms, else 0.
-    int Wait(unsigned long timeout);
+    int Wait(unsigned long timeout) noexcept;
 
     /// The handle itself, still owned by this object.
-    operator void*();
+    operator void*() noexcept;
     /// A new handle to the same event (inheritable, same access) that the
     /// caller owns and must close; null when it cannot be made.
-    operator void*() const;
+    operator void*() const noexcept;
 
 private:
     static constexpr HANDLE s_ILLEGAL_EVENT_HANDLE = nullptr;

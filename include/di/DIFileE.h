@@ -8,6 +8,10 @@
 
 #include "di/DIE.h"
 
+// The Reason setters hide DIE::Reason(int) by design: an integer given to a
+// DIFileE is a Win32 code. Compilers that warn of the hiding are told so.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
 class DI_API DIFileE : public DIE {
 public:
     /// The reasons the library uses. Every Win32 code or errno value outside
@@ -56,3 +60,4 @@ public:
 private:
     unsigned long osError_;
 };
+#pragma GCC diagnostic pop

@@ -6,5 +6,5 @@
 
 /// The system's text for code in the system's default language, unchanged
 /// (its closing line break included); empty when the system has no text for
-/// code. Never throws.
+/// code. Throws nothing but std::bad_alloc.
 DI_API RWCString DINTErrorMessage(unsigned long code);

@@ -11,8 +11,8 @@
 //
 // Failures that leave no usable key at the moment of opening or creating (no
 // such subkey, access refused, no parent key) throw DIRegKeyE. Everything
-// else is recorded in the inherited error state, which tests true after a
-// success:
+// else is recorded in the inherited error state (key_state names its
+// codes), which tests true after a success:
 //   0  the last operation succeeded
 //   1  the data does not fit, or differs from the size asked for
 //   2  access refused
@@ -64,6 +64,16 @@ public:
     enum root_key {
         per_user = 0,   ///< below HKEY_CURRENT_USER
         per_machine = 1 ///< below HKEY_LOCAL_MACHINE
+    };
+    /// The codes ErrorState() reports; state_no_key and state_unknown are
+    /// fatal: value operations refuse to run on such a key.
+    enum key_state {
+        state_ok = 0,      ///< the last operation succeeded
+        state_size = 1,    ///< the data does not fit, or differs from the size asked for
+        state_access = 2,  ///< access refused (or a key with subkeys kept)
+        state_missing = 3, ///< no such value, no more items, or the key has been deleted
+        state_no_key = 4,  ///< the object holds no usable key (default-made, closed, failed open)
+        state_unknown = 5  ///< a registry status this class does not know
     };
 
     // ---- Keys -------------------------------------------------------------

@@ -105,8 +105,8 @@ public:
     int Normal() const { return FileAttribute(normal); }
     /// Adds the attribute when on is nonzero, removes it when 0; nothing
     /// happens when the attributes cannot be read or written. Never throws.
-    void Hidden(int on) { FileAttribute(hidden, on); }
-    void ReadOnly(int on) { FileAttribute(read_only, on); }
+    void Hidden(int on) noexcept { FileAttribute(hidden, on); }
+    void ReadOnly(int on) noexcept { FileAttribute(read_only, on); }
     /// With on nonzero the file becomes normal: every other attribute
     /// (read-only and hidden among them) is removed. With 0 nothing happens.
     void Normal(int on);
@@ -138,7 +138,7 @@ private:
     int FileAttribute(unsigned long bits) const;
     /// Adds (on nonzero) or removes bits; skipped when the attributes
     /// cannot be read.
-    void FileAttribute(unsigned long bits, int on);
+    void FileAttribute(unsigned long bits, int on) noexcept;
     /// Opens the file with the stream; throws DIFileE as the constructor says.
     void Open(std::ios_base::openmode mode, int protection);
     /// The destruction actions; may throw only std::bad_alloc.

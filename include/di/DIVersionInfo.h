@@ -96,7 +96,7 @@ public:
     /// throws.
     int Read(const RWCString& name, RWCString& value, language lang, code_page page) const;
     /// Every language and code-page pair the resource declares, in its
-    /// order; empty when it declares none. Never throws.
+    /// order; empty when it declares none. Throws nothing but std::bad_alloc.
     RWTValVector<Translation> Translations() const;
 
 private:

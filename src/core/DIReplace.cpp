@@ -73,7 +73,7 @@ std::string ReplaceOnePass(const Matcher& from, const std::string& to, const std
 // 16 * (text + to) + 2^20, or the largest size when that does not fit.
 std::size_t GrowthLimit(std::size_t text, std::size_t to) {
     const std::size_t most = std::numeric_limits<std::size_t>::max();
-    const std::size_t base = std::size_t(1) << 20;
+    const std::size_t base = static_cast<std::size_t>(1) << 20;
     if (text > most - to || text + to > (most - base) / 16)
         return most;
     return 16 * (text + to) + base;
@@ -107,7 +107,7 @@ public:
 
     Replacer(const Matcher& from, const std::string& to, const std::string& text, std::size_t limit)
         : from_(from), to_(to), text_(text), limit_(limit), textStates_(text.size()),
-          reads_(from.Length()), budget_(text.size() + (std::size_t(1) << 20)) {}
+          reads_(from.Length()), budget_(text.size() + (static_cast<std::size_t>(1) << 20)) {}
 
     // False when the work passes the limit.
     bool Run(std::string& out) {

@@ -53,7 +53,8 @@ unsigned DIStringComponents::Allocate(unsigned components) {
         // Checked before anything is allocated or changed.
         if (components > kMaxComponents)
             throw std::length_error("DIStringComponents: too many components");
-        unsigned* block = components ? new unsigned[3 * std::size_t(components)] : nullptr;
+        unsigned* block =
+            components ? new unsigned[3 * static_cast<std::size_t>(components)] : nullptr;
         delete[] table_;
         table_ = block;
         count_ = components;

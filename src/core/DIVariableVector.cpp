@@ -115,6 +115,28 @@ struct Syntax {
                (&n == &name || n == name);
     }
 
+    /// Finds the name in a reference of m characters at ref: between the
+    /// start delimiter's first match in the reference (read as a text of
+    /// its own) and the end delimiter's first match after it. False when
+    /// the reference holds no such pair; else at and length say where.
+    bool NameIn(const char* ref, unsigned m, unsigned& at, unsigned& length) const {
+        if (delimitersAtEnds) {
+            at = 2;
+            length = m - 3;
+            return true;
+        }
+        unsigned k = 0;
+        const unsigned s = startDelimiter.index(ref, m, &k, 0);
+        if (s == RW_NPOS)
+            return false;
+        const unsigned e = endDelimiter.index(ref, m, nullptr, s + k);
+        if (e == RW_NPOS)
+            return false;
+        at = s + k;
+        length = e - at;
+        return true;
+    }
+
     const RWCString start, end, name;
     const RWCRegexp reference, startDelimiter, endDelimiter;
     // In every reference of the default syntax the delimiters stand at its
@@ -289,23 +311,11 @@ RWCString DIVariableVector::Substitute(const RWCString& text, const RWCString& s
             p = q + 1;
             continue;
         }
-        // The name lies between the start delimiter's first match in the
-        // reference (read as a text of its own) and the end delimiter's
-        // first match after it.
         const char* const ref = t + q;
-        unsigned k = 0;
-        unsigned e = RW_NPOS;
-        unsigned s = 0;
-        if (syntax->delimitersAtEnds) {
-            k = 2;
-            e = m - 1;
-        } else {
-            s = syntax->startDelimiter.index(ref, m, &k, 0);
-            if (s != RW_NPOS)
-                e = syntax->endDelimiter.index(ref, m, nullptr, s + k);
-        }
+        unsigned at = 0;
+        unsigned length = 0;
         const DIVariable* variable =
-            e != RW_NPOS ? names.Find(variables_, ref + s + k, e - (s + k)) : nullptr;
+            syntax->NameIn(ref, m, at, length) ? names.Find(variables_, ref + at, length) : nullptr;
         if (variable) {
             result.append(t + p, q - p);
             result.append(variable->Value());

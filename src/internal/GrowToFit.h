@@ -6,7 +6,7 @@
 // in one way: ERROR_MORE_DATA. Portable: it knows the statuses only as numbers.
 #pragma once
 
-#include "internal/RegStatus.h"
+#include "internal/Win32Status.h"
 
 #include <cstddef>
 #include <memory>
@@ -18,7 +18,7 @@ namespace di::detail {
 constexpr int kGrowRounds = 8;
 /// The largest buffer GrowToFit allocates (and so the largest read): far
 /// above any registry value or path, below what a 32-bit size can count.
-constexpr std::size_t kGrowLimit = std::size_t(1) << 28;
+constexpr std::size_t kGrowLimit = static_cast<std::size_t>(1) << 28;
 
 /// A read buffer: kSmallSize bytes inside the object, then on the heap.
 class GrowBuffer {
@@ -68,7 +68,7 @@ template <class Call> long GrowToFit(GrowBuffer& buffer, Call&& call, std::size_
         const std::size_t capacity = buffer.Capacity();
         size = capacity;
         const long status = call(buffer.Data(), capacity, size);
-        if (!reg::IsTooSmall(status))
+        if (!win32::IsTooSmall(status))
             return status;
         std::size_t wanted = capacity > kGrowLimit / 2 ? kGrowLimit : 2 * capacity;
         if (size > wanted)
@@ -77,7 +77,7 @@ template <class Call> long GrowToFit(GrowBuffer& buffer, Call&& call, std::size_
             break;
     }
     size = 0;
-    return reg::kMoreData;
+    return win32::kMoreData;
 }
 
 } // namespace di::detail

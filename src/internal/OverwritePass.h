@@ -16,7 +16,8 @@ constexpr unsigned kOverwriteChunk = 255;
 template <class Write> void OverwritePass(unsigned long long size, Write&& write) {
     for (unsigned long long offset = 0; offset < size; offset += kOverwriteChunk) {
         const unsigned long long left = size - offset;
-        const unsigned length = left > kOverwriteChunk ? kOverwriteChunk : unsigned(left);
+        const unsigned length =
+            left > kOverwriteChunk ? kOverwriteChunk : static_cast<unsigned>(left);
         write(offset, length);
     }
 }

@@ -46,7 +46,8 @@ public:
     explicit operator bool() const noexcept { return IsValid(); }
 
     /// Gives the resource up without closing it; this object is empty after.
-    pointer Release() noexcept {
+    /// The result is the caller's to own: dropping it would leak.
+    [[nodiscard]] pointer Release() noexcept {
         const pointer value = value_;
         value_ = Traits::Invalid();
         return value;

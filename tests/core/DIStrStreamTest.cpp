@@ -72,7 +72,7 @@ void RunSteps(std::ostream& os, const std::vector<SeekStep>& steps, DIStrStream*
         else if (step.op == SeekStep::seek_to)
             os.seekp(std::streampos(step.offset));
         else if (di)
-            static_cast<const char*>(*di);
+            (void)static_cast<const char*>(*di);
     }
 }
 

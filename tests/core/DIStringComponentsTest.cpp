@@ -303,7 +303,8 @@ TEST(DIStringComponentsTest, CopiesEvolveIndependently) {
     assigned = copy;
     EXPECT_EQ(3u, assigned.Components());
     EXPECT_STREQ("bb++", assigned.Value(1));
-    assigned = assigned;
+    const DIStringComponents& self = assigned; // assigned to itself
+    assigned = self;
     EXPECT_EQ("aaabb++c", TextOf(assigned));
 }
 

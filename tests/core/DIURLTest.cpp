@@ -327,10 +327,10 @@ TEST(DIURLTest, UnparsedURLHasNullComponentsAndRefusesEdits) {
 
 TEST(DIURLTest, SettersAcceptTheURLsOwnValues) {
     DIURL url{RWCString("ftp://server:21/dir/")};
-    url.Tail(url.Tail(), unsigned(std::strlen(url.Tail())));
-    url.Protocol(url.Host(), unsigned(std::strlen(url.Host())));
-    url.Host(url.Protocol(), unsigned(std::strlen(url.Protocol())));
-    url.Port(url.Port(), unsigned(std::strlen(url.Port())));
+    url.Tail(url.Tail(), static_cast<unsigned>(std::strlen(url.Tail())));
+    url.Protocol(url.Host(), static_cast<unsigned>(std::strlen(url.Host())));
+    url.Host(url.Protocol(), static_cast<unsigned>(std::strlen(url.Protocol())));
+    url.Port(url.Port(), static_cast<unsigned>(std::strlen(url.Port())));
     EXPECT_EQ("server://server:21/dir/", url.String().std());
 }
 

@@ -7,7 +7,7 @@
 
 using di::detail::GrowBuffer;
 using di::detail::GrowToFit;
-namespace reg = di::detail::reg;
+namespace win32 = di::detail::win32;
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace {
 // with the size needed (or nothing, when it does not report it).
 struct FakeRead {
     std::string data;
-    long tooSmall = reg::kMoreData;
+    long tooSmall = win32::kMoreData;
     bool reportsSize = true;
     int calls = 0;
 
@@ -27,7 +27,7 @@ struct FakeRead {
         }
         std::memcpy(buffer, data.data(), data.size());
         size = data.size();
-        return reg::kSuccess;
+        return win32::kSuccess;
     }
 };
 
@@ -44,7 +44,7 @@ TEST(GrowToFit, DataThatFitsTakesOneCall) {
     FakeRead call{"abc"};
     long status = -1;
     EXPECT_EQ(Read(call, status), "abc");
-    EXPECT_EQ(status, reg::kSuccess);
+    EXPECT_EQ(status, win32::kSuccess);
     EXPECT_EQ(call.calls, 1);
 }
 
@@ -55,16 +55,16 @@ TEST(GrowToFit, GrowsOnBothTooSmallAnswers) {
         bool reportsSize;
         std::size_t length;
     } cases[] = {
-        {"more data, size reported", reg::kMoreData, true, 5000},
-        {"more data, size unknown", reg::kMoreData, false, 5000},
-        {"insufficient buffer, size reported", reg::kInsufficientBuffer, true, 70000},
-        {"insufficient buffer, size unknown", reg::kInsufficientBuffer, false, 257},
+        {"more data, size reported", win32::kMoreData, true, 5000},
+        {"more data, size unknown", win32::kMoreData, false, 5000},
+        {"insufficient buffer, size reported", win32::kInsufficientBuffer, true, 70000},
+        {"insufficient buffer, size unknown", win32::kInsufficientBuffer, false, 257},
     };
     for (const Case& c : cases) {
         FakeRead call{std::string(c.length, 'x'), c.tooSmall, c.reportsSize};
         long status = -1;
         EXPECT_EQ(Read(call, status), call.data) << c.what;
-        EXPECT_EQ(status, reg::kSuccess) << c.what;
+        EXPECT_EQ(status, win32::kSuccess) << c.what;
         if (c.reportsSize) {
             EXPECT_EQ(call.calls, 2) << c.what;
         }
@@ -82,16 +82,16 @@ TEST(GrowToFit, AsksAgainWhenTheSizeChangedBetweenCalls) {
                 size = data.size();
                 if (calls <= 2)
                     data.append(1000, 'b');
-                return reg::kMoreData;
+                return win32::kMoreData;
             }
             std::memcpy(buffer, data.data(), data.size());
             size = data.size();
-            return reg::kSuccess;
+            return win32::kSuccess;
         }
     } call;
     GrowBuffer buffer;
     std::size_t size = 0;
-    EXPECT_EQ(GrowToFit(buffer, call, size), reg::kSuccess);
+    EXPECT_EQ(GrowToFit(buffer, call, size), win32::kSuccess);
     EXPECT_EQ(std::string(buffer.Data(), size), call.data);
     EXPECT_EQ(call.calls, 4);
 }
@@ -100,25 +100,25 @@ TEST(GrowToFit, GivesUpWithMoreDataOnEndlessGrowthOrOtherFailures) {
     struct Endless {
         long operator()(char*, std::size_t capacity, std::size_t& size) {
             size = capacity + 1;
-            return reg::kMoreData;
+            return win32::kMoreData;
         }
     } endless;
     GrowBuffer buffer;
     std::size_t size = 99;
-    EXPECT_EQ(GrowToFit(buffer, endless, size), reg::kMoreData);
+    EXPECT_EQ(GrowToFit(buffer, endless, size), win32::kMoreData);
     EXPECT_EQ(size, 0u);
 
     struct Huge {
         long operator()(char*, std::size_t, std::size_t& size) {
             size = di::detail::kGrowLimit + 1;
-            return reg::kMoreData;
+            return win32::kMoreData;
         }
     } huge;
-    EXPECT_EQ(GrowToFit(buffer, huge, size), reg::kMoreData);
+    EXPECT_EQ(GrowToFit(buffer, huge, size), win32::kMoreData);
 
     // Any other status passes through at once.
     struct Missing {
-        long operator()(char*, std::size_t, std::size_t&) { return reg::kFileNotFound; }
+        long operator()(char*, std::size_t, std::size_t&) { return win32::kFileNotFound; }
     } missing;
-    EXPECT_EQ(GrowToFit(buffer, missing, size), reg::kFileNotFound);
+    EXPECT_EQ(GrowToFit(buffer, missing, size), win32::kFileNotFound);
 }

@@ -11,9 +11,6 @@
 
 namespace ditool {
 
-/// The error states DIRegKey records (its header lists them).
-enum RegState { kRegOk = 0, kRegSize = 1, kRegAccess = 2, kRegMissing = 3 };
-
 /// A registry root: its two names and its object.
 struct Root {
     const char* longName;

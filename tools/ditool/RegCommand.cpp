@@ -156,7 +156,7 @@ int Delete(const Arguments& parsed, std::ostream& out) {
     RWCString failed;
     long status = 0;
     if (!parent.DeleteTree(RWCString(last.c_str()), View(), failed, status)) {
-        if (failed.std() == last && parent.ErrorState() == kRegMissing)
+        if (failed.std() == last && parent.ErrorState() == DIRegKey::state_missing)
             Missing("no key " + path.text);
         SystemFailure("cannot delete " + parentPath.text + "\\" + failed.std() + ": " +
                       TextOr(parent.Explanation(), "the registry failed") + " (error " +

@@ -168,7 +168,7 @@ int Import(const Arguments& parsed, std::ostream& out) {
             RWCString failed;
             long status = 0;
             if (!parent.DeleteTree(RWCString(last.c_str()), View(), failed, status) &&
-                !(failed.std() == last && parent.ErrorState() == kRegMissing))
+                !(failed.std() == last && parent.ErrorState() == DIRegKey::state_missing))
                 SystemFailure("cannot delete " + parentPath.text + "\\" + failed.std() + ": " +
                               TextOr(parent.Explanation(), "the registry failed"));
             continue;
@@ -177,7 +177,7 @@ int Import(const Arguments& parsed, std::ostream& out) {
         for (const regfile::FileValue& value : fileKey.values) {
             const RWCString name(value.name.c_str(), static_cast<unsigned>(value.name.size()));
             if (value.deleted) {
-                if (!key.DeleteValue(name) && key.ErrorState() != kRegMissing)
+                if (!key.DeleteValue(name) && key.ErrorState() != DIRegKey::state_missing)
                     RegistryFailure(key);
                 continue;
             }

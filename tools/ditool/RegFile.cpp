@@ -187,7 +187,7 @@ void Data(const std::string& text, bool version5, unsigned line, FileValue& valu
             const int digit = HexDigit(c);
             if (digit < 0)
                 Fail(line, "'" + digits + "' is not a hexadecimal dword");
-            number = number << 4 | unsigned(digit);
+            number = number << 4 | static_cast<unsigned>(digit);
         }
         value.type = kDword;
         for (int i = 0; i < 4; ++i)
@@ -208,7 +208,7 @@ void Data(const std::string& text, bool version5, unsigned line, FileValue& valu
             const int digit = HexDigit(text[i]);
             if (digit < 0)
                 Fail(line, "a hex(N): type is not hexadecimal");
-            type = type << 4 | unsigned(digit);
+            type = type << 4 | static_cast<unsigned>(digit);
         }
         value.type = type;
         colon = close + 1;

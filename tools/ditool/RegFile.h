@@ -24,7 +24,7 @@ enum : unsigned long {
 };
 
 /// The largest file read: far above any real export.
-constexpr std::size_t kMaxFileSize = std::size_t(64) << 20;
+constexpr std::size_t kMaxFileSize = static_cast<std::size_t>(64) << 20;
 
 struct FileValue {
     std::string name;     ///< "" the key's default value (@)

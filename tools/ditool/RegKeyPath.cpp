@@ -26,7 +26,7 @@ std::size_t Utf16Length(const std::string& text) {
         return 0;
     const int units =
         MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    return units > 0 ? std::size_t(units) : text.size();
+    return units > 0 ? static_cast<std::size_t>(units) : text.size();
 }
 
 /// The beginning of text, at most bytes long, never ending inside a character.
@@ -35,7 +35,7 @@ std::string Head(const std::string& text, std::size_t bytes) {
     const char* end = begin;
     while (*end) {
         const char* const next = CharNextA(end);
-        if (next == end || std::size_t(next - begin) > bytes)
+        if (next == end || static_cast<std::size_t>(next - begin) > bytes)
             break;
         end = next;
     }
@@ -159,7 +159,7 @@ void RegistryFailure(const DIRegKey& key) {
 }
 
 void ValueFailure(const DIRegKey& key, const std::string& name, const KeyPath& path) {
-    if (key.ErrorState() == kRegMissing)
+    if (key.ErrorState() == DIRegKey::state_missing)
         Missing("no value " + (name.empty() ? std::string("(default)") : "'" + name + "'") +
                 " in " + path.text);
     RegistryFailure(key);
@@ -170,7 +170,7 @@ std::string RawBytes(DIRegKey& key, const std::string& name, const KeyPath& path
     RWCString data;
     if (key.ReadData(RWCString(name.c_str()), data, type))
         return data.std();
-    if (key.ErrorState() == kRegSize)
+    if (key.ErrorState() == DIRegKey::state_size)
         SystemFailure("value " + ValueName(name) + " keeps changing while it is read");
     ValueFailure(key, name, path);
 }
@@ -181,7 +181,7 @@ std::vector<Value> Values(DIRegKey& key) {
         Value value{std::string(), REG_NONE, std::string()};
         RWCString name, data;
         if (!key.ReadData(index, name, data, value.type)) {
-            if (key.ErrorState() == kRegMissing)
+            if (key.ErrorState() == DIRegKey::state_missing)
                 return values;
             RegistryFailure(key);
         }
@@ -197,7 +197,7 @@ std::vector<std::string> Subkeys(DIRegKey& key) {
         RWCString name, className;
         FILETIME written;
         if (!key.Read(index, name, className, written)) {
-            if (key.ErrorState() == kRegMissing)
+            if (key.ErrorState() == DIRegKey::state_missing)
                 return names;
             RegistryFailure(key);
         }

@@ -15,7 +15,7 @@ namespace {
 std::string DwordText(unsigned long long value, unsigned digits) {
     static const char hex[] = "0123456789abcdef";
     std::string text = std::to_string(value) + " (0x";
-    for (int shift = int(digits) * 4 - 4; shift >= 0; shift -= 4)
+    for (int shift = static_cast<int>(digits) * 4 - 4; shift >= 0; shift -= 4)
         text += hex[(value >> shift) & 0xF];
     return text + ")";
 }

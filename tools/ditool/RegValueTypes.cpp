@@ -184,7 +184,7 @@ ShownValue ReadValue(DIRegKey& key, const std::string& name, const KeyPath& path
     ShownValue shown;
     if (as->read(key, RWCString(name.c_str()), stored, bytes, shown))
         return shown;
-    if (key.ErrorState() != kRegOk && key.ErrorState() != kRegSize)
+    if (key.ErrorState() != DIRegKey::state_ok && key.ErrorState() != DIRegKey::state_size)
         ValueFailure(key, name, path);
     SystemFailure("value " + ValueName(name) + " is " + TypeName(stored) + ", " +
                   std::to_string(bytes.size()) + " bytes, not " + as->wanted);

@@ -38,14 +38,15 @@ int RunOs(const std::vector<std::string>& args, std::ostream& out) {
          std::to_string(build) +
              (platform == DI_OS_win95 ? " (build " + std::to_string(build & 0xFFFF) + ")" : ""));
     Line(out, 21, "platform",
-         std::string(PlatformName(platform)) + " (" + std::to_string(int(platform)) + ")");
+         std::string(PlatformName(platform)) + " (" + std::to_string(static_cast<int>(platform)) +
+             ")");
     const RWCString more = DIOSAdditionalInfo();
     Line(out, 21, "additional", more.isNull() ? "(none)" : more.std());
     Json() = {{"major", DIOSMajorVersion()},
               {"minor", DIOSMinorVersion()},
               {"build", build},
               {"platform", PlatformName(platform)},
-              {"platform_id", int(platform)},
+              {"platform_id", static_cast<int>(platform)},
               {"additional", more.isNull() ? nlohmann::json() : nlohmann::json(more.std())}};
     return 0;
 }

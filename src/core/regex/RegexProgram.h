@@ -65,7 +65,7 @@ constexpr std::size_t kMaxPairCells = 4096;
 // when it fills again after fewer than 10 bytes read per state it holds, the
 // search goes on in the state-set simulation instead. It is only used on texts of
 // kMinLazyText bytes or more, where building it pays.
-constexpr std::size_t kMaxLazyCells = std::size_t(1) << 15;
+constexpr std::size_t kMaxLazyCells = static_cast<std::size_t>(1) << 15;
 constexpr std::size_t kMinLazyText = 1024;
 // Chains this long or shorter use the 64-bit engine (states 0..63).
 constexpr std::size_t kMaxSmallSteps = 63;

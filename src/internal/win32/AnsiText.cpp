@@ -28,17 +28,17 @@ bool AnsiFromWide(const wchar_t* text, std::size_t units, RWCString& result) {
                                               static_cast<int>(capacity), nullptr, nullptr);
             if (n > 0) {
                 got = static_cast<std::size_t>(n);
-                return reg::kSuccess;
+                return win32::kSuccess;
             }
             if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
                 return static_cast<long>(GetLastError());
             const int needed =
                 WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
             got = needed > 0 ? static_cast<std::size_t>(needed) : 0;
-            return reg::kInsufficientBuffer;
+            return win32::kInsufficientBuffer;
         },
         size);
-    if (status != reg::kSuccess)
+    if (status != win32::kSuccess)
         return false;
     result = RWCString(buffer.Data(), static_cast<unsigned>(size));
     return true;

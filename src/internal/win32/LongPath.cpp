@@ -26,12 +26,13 @@ bool FullPath(const std::wstring& path, std::wstring& result) {
             const DWORD n =
                 GetFullPathNameW(path.c_str(), units, reinterpret_cast<wchar_t*>(data), nullptr);
             if (n == 0)
-                return GetLastError() ? long(GetLastError()) : long(ERROR_GEN_FAILURE);
-            got = std::size_t(n) * sizeof(wchar_t);
-            return n < units ? reg::kSuccess : reg::kInsufficientBuffer;
+                return GetLastError() ? static_cast<long>(GetLastError())
+                                      : static_cast<long>(ERROR_GEN_FAILURE);
+            got = static_cast<std::size_t>(n) * sizeof(wchar_t);
+            return n < units ? win32::kSuccess : win32::kInsufficientBuffer;
         },
         size);
-    if (status != reg::kSuccess)
+    if (status != win32::kSuccess)
         return false;
     result.assign(reinterpret_cast<const wchar_t*>(buffer.Data()), size / sizeof(wchar_t));
     return true;

@@ -22,13 +22,14 @@ RWCString QueryDirectory(DWORD(WINAPI* query)(DWORD, LPWSTR)) {
             const DWORD units = static_cast<DWORD>(capacity / sizeof(wchar_t));
             const DWORD r = query(units, reinterpret_cast<wchar_t*>(data));
             if (r == 0)
-                return GetLastError() ? long(GetLastError()) : long(ERROR_GEN_FAILURE);
-            got = std::size_t(r) * sizeof(wchar_t);
-            return r < units ? di::detail::reg::kSuccess : di::detail::reg::kMoreData;
+                return GetLastError() ? static_cast<long>(GetLastError())
+                                      : static_cast<long>(ERROR_GEN_FAILURE);
+            got = static_cast<std::size_t>(r) * sizeof(wchar_t);
+            return r < units ? di::detail::win32::kSuccess : di::detail::win32::kMoreData;
         },
         size);
     RWCString text;
-    if (status != di::detail::reg::kSuccess ||
+    if (status != di::detail::win32::kSuccess ||
         !di::detail::AnsiFromWide(reinterpret_cast<const wchar_t*>(buffer.Data()),
                                   size / sizeof(wchar_t), text))
         return RWCString();

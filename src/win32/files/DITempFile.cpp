@@ -3,6 +3,7 @@
 #include "di/DIFileE.h"
 #include "di/DITempFileName.h"
 
+#include "internal/FileTime.h"
 #include "internal/OverwritePass.h"
 #include "internal/ScopeExit.h"
 #include "internal/Win32Handles.h"
@@ -12,6 +13,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +59,8 @@ const OpenWay kOpenWays[] = {
 };
 
 // The bits an int mode may hold: those of the standard open modes.
-const int kOpenModeBits = int(ios::app | ios::ate | ios::binary | ios::in | ios::out | ios::trunc);
+const int kOpenModeBits =
+    static_cast<int>(ios::app | ios::ate | ios::binary | ios::in | ios::out | ios::trunc);
 
 const OpenWay* FindOpenWay(ios::openmode mode) {
     const ios::openmode plain = mode & ~(ios::ate | ios::binary);
@@ -73,35 +76,23 @@ const DWORD kShareBits = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // FILE_ATTRIBUTE_NORMAL counts only alone, and no attribute at all is normal.
 BOOL SetAttributes(const char* name, DWORD attributes) {
     if (attributes != FILE_ATTRIBUTE_NORMAL)
-        attributes &= ~DWORD(FILE_ATTRIBUTE_NORMAL);
+        attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
     return SetFileAttributesA(name, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 
-// Windows file times count 100 ns steps from 1 January 1601 UTC.
-const long long kTicksPerSecond = 10000000;
-const long long kSecondsFrom1601To1970 = 11644473600LL;
-// The largest file time SetFileTime takes is 2^63 - 1 ticks.
-const long long kLatestSeconds = 0x7FFFFFFFFFFFFFFFLL / kTicksPerSecond - kSecondsFrom1601To1970;
-
 // Seconds since 1970 to a file time; 0 when it cannot hold them.
 int ToFileTime(const CTime& time, FILETIME& out) {
-    const long long seconds = time.GetTime();
-    if (seconds < -kSecondsFrom1601To1970 || seconds > kLatestSeconds)
+    std::uint32_t low = 0, high = 0;
+    if (!di::detail::FileTimeFromSeconds(time.GetTime(), low, high))
         return 0;
-    const unsigned long long ticks =
-        static_cast<unsigned long long>(seconds + kSecondsFrom1601To1970) * kTicksPerSecond;
-    out.dwLowDateTime = static_cast<DWORD>(ticks);
-    out.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    out.dwLowDateTime = low;
+    out.dwHighDateTime = high;
     return 1;
 }
 
 // A file time to seconds since 1970; a zero file time (not kept) gives 0.
 CTime FromFileTime(const FILETIME& time) {
-    const unsigned long long ticks =
-        (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    if (ticks == 0)
-        return CTime();
-    return CTime(static_cast<long long>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970);
+    return CTime(di::detail::SecondsFromFileTime(time.dwLowDateTime, time.dwHighDateTime));
 }
 
 // Overwrites the whole file behind handle, one pass per byte of pattern, in
@@ -122,7 +113,7 @@ void WriteJunk(HANDLE handle, const char* pattern) {
                                       at.OffsetHigh = static_cast<DWORD>(offset >> 32);
                                       DWORD written = 0;
                                       return WriteFile(handle, junk, length, &written, &at)
-                                                 ? unsigned(written)
+                                                 ? static_cast<unsigned>(written)
                                                  : 0u;
                                   });
     }
@@ -135,7 +126,7 @@ void WriteJunk(HANDLE handle, const char* pattern) {
 // the runtime ran out of room for the file: ERROR_TOO_MANY_OPEN_FILES.
 long RuntimeFailureCode(int error) {
     if (_doserrno != 0)
-        return long(_doserrno);
+        return static_cast<long>(_doserrno);
     switch (error) {
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -186,14 +177,16 @@ DITempFile::DITempFile(const RWCString& directory, int attributes, int mode, int
     : std::iostream(nullptr), actions_(actions & (delete_file | overwrite_file)) {
     const ios::openmode openMode = ios::openmode(mode);
     if ((mode & ~kOpenModeBits) || !FindOpenWay(openMode))
-        throw DIFileE(long(ERROR_INVALID_PARAMETER), __FILE__, __LINE__, "Invalid open mode");
-    if (DWORD(protection) & ~kShareBits)
-        throw DIFileE(long(ERROR_INVALID_PARAMETER), __FILE__, __LINE__, "Invalid protection");
+        throw DIFileE(static_cast<long>(ERROR_INVALID_PARAMETER), __FILE__, __LINE__,
+                      "Invalid open mode");
+    if (static_cast<DWORD>(protection) & ~kShareBits)
+        throw DIFileE(static_cast<long>(ERROR_INVALID_PARAMETER), __FILE__, __LINE__,
+                      "Invalid protection");
     filename_ = DITempFileName(directory, 1);
     auto removeFile = di::detail::OnScopeExit([this] { DeleteFileA(filename_.data()); });
     Open(openMode, protection);
     removeFile.Release();
-    SetAttributes(filename_.data(), DWORD(attributes));
+    SetAttributes(filename_.data(), static_cast<DWORD>(attributes));
 }
 
 void DITempFile::Open(ios::openmode mode, int protection) {
@@ -203,10 +196,10 @@ void DITempFile::Open(ios::openmode mode, int protection) {
     std::strcpy(runtimeMode, way.runtimeMode);
     std::strcat(runtimeMode, binary ? "b" : "t");
 
-    OwnedHandle handle(CreateFileA(filename_.data(), way.access, DWORD(protection), nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    OwnedHandle handle(CreateFileA(filename_.data(), way.access, static_cast<DWORD>(protection),
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle)
-        throw DIFileE(long(GetLastError()), __FILE__, __LINE__, nullptr);
+        throw DIFileE(static_cast<long>(GetLastError()), __FILE__, __LINE__, nullptr);
 
     errno = 0;
     _doserrno = 0;
@@ -215,7 +208,7 @@ void DITempFile::Open(ios::openmode mode, int protection) {
     if (descriptor == -1)
         throw DIFileE(RuntimeFailureCode(errno), __FILE__, __LINE__,
                       "No runtime descriptor for the file");
-    handle.Release(); // the descriptor owns it now
+    static_cast<void>(handle.Release()); // the descriptor owns it now
     auto closeDescriptor = di::detail::OnScopeExit([descriptor] { _close(descriptor); });
 
     errno = 0;
@@ -243,7 +236,7 @@ void DITempFile::RunDestructionActions() {
     const char* name = filename_.data();
     const DWORD attributes = GetFileAttributesA(name);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetAttributes(name, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+        SetAttributes(name, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     if (stream_)
         stream_->Close();
     if (Action(overwrite_file)) {
@@ -272,7 +265,7 @@ void DITempFile::Action(destruction_action bits, int on) {
     if (on)
         actions_ |= bits;
     else
-        actions_ &= ~int(bits);
+        actions_ &= ~static_cast<int>(bits);
 }
 
 int DITempFile::FileAttribute(unsigned long bits) const {
@@ -280,7 +273,7 @@ int DITempFile::FileAttribute(unsigned long bits) const {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & bits) == bits ? 1 : 0;
 }
 
-void DITempFile::FileAttribute(unsigned long bits, int on) {
+void DITempFile::FileAttribute(unsigned long bits, int on) noexcept {
     const DWORD attributes = GetFileAttributesA(filename_.data());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
@@ -312,7 +305,7 @@ void DITempFile::FileStatus(const CFileStatus& status) {
     const char* name = filename_.data();
     const DWORD attributes = GetFileAttributesA(name);
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        throw DIFileE(long(GetLastError()), __FILE__, __LINE__, nullptr);
+        throw DIFileE(static_cast<long>(GetLastError()), __FILE__, __LINE__, nullptr);
 
     if (status.m_mtime != CTime()) {
         FILETIME written, accessed, created;
@@ -321,16 +314,17 @@ void DITempFile::FileStatus(const CFileStatus& status) {
         if (!ToFileTime(status.m_mtime, written) ||
             (hasAccessed && !ToFileTime(status.m_atime, accessed)) ||
             (hasCreated && !ToFileTime(status.m_ctime, created)))
-            throw DIFileE(long(ERROR_INVALID_PARAMETER), __FILE__, __LINE__, nullptr);
+            throw DIFileE(static_cast<long>(ERROR_INVALID_PARAMETER), __FILE__, __LINE__, nullptr);
         // Writing times needs no access to the data, so the read-only
         // attribute does not refuse it, and any sharing admits it.
         const OwnedHandle handle(CreateFileA(name, FILE_WRITE_ATTRIBUTES, kShareBits, nullptr,
                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!handle || !SetFileTime(handle.Get(), hasCreated ? &created : nullptr,
                                     hasAccessed ? &accessed : nullptr, &written))
-            throw DIFileE(long(GetLastError()), __FILE__, __LINE__, nullptr);
+            throw DIFileE(static_cast<long>(GetLastError()), __FILE__, __LINE__, nullptr);
     }
 
-    if (DWORD(status.m_attribute) != attributes && !SetAttributes(name, status.m_attribute))
-        throw DIFileE(long(GetLastError()), __FILE__, __LINE__, nullptr);
+    if (static_cast<DWORD>(status.m_attribute) != attributes &&
+        !SetAttributes(name, status.m_attribute))
+        throw DIFileE(static_cast<long>(GetLastError()), __FILE__, __LINE__, nullptr);
 }

@@ -20,7 +20,7 @@ namespace {
 const std::size_t kLongestDirectory = MAX_PATH - 14;
 
 [[noreturn]] void ThrowTooLong() {
-    throw DIFileE(long(ERROR_FILENAME_EXCED_RANGE), __FILE__, __LINE__,
+    throw DIFileE(static_cast<long>(ERROR_FILENAME_EXCED_RANGE), __FILE__, __LINE__,
                   "Path too long for a temporary file name: the system takes a directory of "
                   "at most 246 characters");
 }
@@ -30,7 +30,7 @@ const std::size_t kLongestDirectory = MAX_PATH - 14;
 RWCString DITempFileName(const RWCString& directory, int keep) {
     std::wstring wideDirectory;
     if (!di::detail::LongPath(directory.data(), wideDirectory))
-        throw DIFileE(long(ERROR_NO_UNICODE_TRANSLATION), __FILE__, __LINE__, nullptr);
+        throw DIFileE(static_cast<long>(ERROR_NO_UNICODE_TRANSLATION), __FILE__, __LINE__, nullptr);
     if (wideDirectory.size() > kLongestDirectory)
         ThrowTooLong();
     wchar_t wide[MAX_PATH + 1] = {};
@@ -41,6 +41,6 @@ RWCString DITempFileName(const RWCString& directory, int keep) {
     if (!keep || !converted)
         DeleteFileW(wide);
     if (!converted)
-        throw DIFileE(long(ERROR_NO_UNICODE_TRANSLATION), __FILE__, __LINE__, nullptr);
+        throw DIFileE(static_cast<long>(ERROR_NO_UNICODE_TRANSLATION), __FILE__, __LINE__, nullptr);
     return name;
 }

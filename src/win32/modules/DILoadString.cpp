@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstdint>
 
-namespace reg = di::detail::reg;
+namespace win32 = di::detail::win32;
 
 namespace {
 
@@ -46,12 +46,12 @@ RWCString DILoadString(unsigned int id, HINSTANCE instance) {
         const int room = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
         const int loaded = LoadStringA(instance, id, data, room);
         got = loaded > 0 ? static_cast<std::size_t>(loaded) : 0;
-        return loaded < room - margin ? reg::kSuccess : reg::kMoreData;
+        return loaded < room - margin ? win32::kSuccess : win32::kMoreData;
     };
     di::detail::GrowBuffer buffer;
     std::size_t size = 0;
     if (buffer.Reserve(kFirstHeapBuffer) &&
-        di::detail::GrowToFit(buffer, load, size) == reg::kSuccess)
+        di::detail::GrowToFit(buffer, load, size) == win32::kSuccess)
         return RWCString(buffer.Data(), static_cast<unsigned>(size));
     // Past every size the grow-to-fit reads allow (far beyond the longest
     // string a resource can hold), the first load's text.

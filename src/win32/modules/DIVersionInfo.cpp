@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-namespace reg = di::detail::reg;
+namespace win32 = di::detail::win32;
 using di::detail::GrowBuffer;
 using di::detail::GrowToFit;
 
@@ -51,10 +51,12 @@ RWCString Searched(const RWCString& name) {
             const DWORD n = SearchPathA(nullptr, name.data(), nullptr, static_cast<DWORD>(capacity),
                                         data, nullptr);
             got = n;
-            return n == 0 ? reg::kFileNotFound : n >= capacity ? reg::kMoreData : reg::kSuccess;
+            return n == 0          ? win32::kFileNotFound
+                   : n >= capacity ? win32::kMoreData
+                                   : win32::kSuccess;
         },
         size);
-    return status == reg::kSuccess ? RWCString(buffer.Data(), static_cast<unsigned>(size)) : name;
+    return status == win32::kSuccess ? RWCString(buffer.Data(), static_cast<unsigned>(size)) : name;
 }
 
 // The full path of the running program's executable, or the empty string.
@@ -69,14 +71,14 @@ RWCString OwnExecutable() {
             // A path cut short fills the whole buffer; the size needed is unknown.
             const DWORD units = static_cast<DWORD>(capacity / sizeof(wchar_t));
             const DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(data), units);
-            got = n < units ? std::size_t(n) * sizeof(wchar_t) : 0;
-            return n == 0       ? reg::kFileNotFound
-                   : n >= units ? reg::kInsufficientBuffer
-                                : reg::kSuccess;
+            got = n < units ? static_cast<std::size_t>(n) * sizeof(wchar_t) : 0;
+            return n == 0       ? win32::kFileNotFound
+                   : n >= units ? win32::kInsufficientBuffer
+                                : win32::kSuccess;
         },
         size);
     RWCString path;
-    if (status != reg::kSuccess ||
+    if (status != win32::kSuccess ||
         !di::detail::AnsiFromWide(reinterpret_cast<const wchar_t*>(buffer.Data()),
                                   size / sizeof(wchar_t), path))
         return RWCString();

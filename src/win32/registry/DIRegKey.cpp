@@ -5,10 +5,10 @@
 #include "di/DICriticalSection.h"
 
 #include "internal/FirstUse.h"
-#include "internal/RegStatus.h"
+#include "internal/Win32Status.h"
 #include "internal/Win32Handles.h"
 
-namespace reg = di::detail::reg;
+namespace win32 = di::detail::win32;
 
 #include <windows.h>
 
@@ -25,7 +25,7 @@ const char kInvalidText[] = "the key is invalid";
 const char kUnknownText[] = "Unrecognized registry API error code";
 
 // The error state that means "holds no key".
-const int kNoKeyState = reg::kStateNoKey;
+const int kNoKeyState = DIRegKey::state_no_key;
 
 // The release function of a key the library opened or created: its owner
 // closes it (and never a predefined root).
@@ -80,7 +80,7 @@ DIRegKey::DIRegKey(const DIRegKey& other)
 DIRegKey::DIRegKey(HKEY root) : ref_(new DIRefCounted<HKEY>) {
     CheckOS();
     if (root && !IsPredefinedRoot(root))
-        throw DIRegKeyE(__FILE__, __LINE__, reg::kInvalidHandle, nullptr);
+        throw DIRegKeyE(__FILE__, __LINE__, win32::kInvalidHandle, nullptr);
     {
         DICriticalSection hold(*ref_);
         ref_->Value(root);
@@ -105,7 +105,7 @@ int DIRegKey::Open(HKEY parent, const RWCString& subkey, int access) {
     const DIRefCounted<HKEY> previous(*ref_);
     Close();
     OpenRegistryKey(parent, subkey, access);
-    return ErrorState() == reg::kStateOk ? 1 : 0;
+    return ErrorState() == DIRegKey::state_ok ? 1 : 0;
 }
 
 DIRegKey DIRegKey::Open(const RWCString& subkey, int access) const {
@@ -117,7 +117,7 @@ int DIRegKey::Create(HKEY parent, const RWCString& subkey, int access, const RWC
     const DIRefCounted<HKEY> previous(*ref_); // as in Open
     Close();
     CreateRegistryKey(parent, subkey, class_name, access, security);
-    return ErrorState() == reg::kStateOk ? 1 : 0;
+    return ErrorState() == DIRegKey::state_ok ? 1 : 0;
 }
 
 DIRegKey DIRegKey::Create(const RWCString& subkey, int access, const RWCString& class_name,
@@ -128,9 +128,9 @@ DIRegKey DIRegKey::Create(const RWCString& subkey, int access, const RWCString& 
     HKEY created = nullptr;
     const long status = CreateRegistryKey(Key(), subkey, class_name, access, created, security);
     SetErrorState(status);
-    if (status == reg::kSuccess) {
+    if (status == win32::kSuccess) {
         result.Adopt(created);
-        result.DIErrorState::SetErrorState(reg::kStateOk, nullptr);
+        result.DIErrorState::SetErrorState(DIRegKey::state_ok, nullptr);
     }
     return result;
 }
@@ -168,14 +168,14 @@ void DIRegKey::Duplicate(const DIRegKey& other) {
 
 void DIRegKey::EvaluateStatus(long status) {
     switch (status) {
-    case reg::kFileNotFound:
-    case reg::kAccessDenied:
-    case reg::kInvalidHandle:
-    case reg::kBadPathname:
+    case win32::kFileNotFound:
+    case win32::kAccessDenied:
+    case win32::kInvalidHandle:
+    case win32::kBadPathname:
         throw DIRegKeyE(__FILE__, __LINE__, status, nullptr);
     default:
         SetErrorState(status);
-        if (status != reg::kSuccess)
+        if (status != win32::kSuccess)
             ref_->Value(nullptr);
     }
 }
@@ -184,43 +184,43 @@ void DIRegKey::SetErrorState(long status) {
     int code;
     const char* text;
     switch (status) {
-    case reg::kSuccess:
-        code = reg::kStateOk, text = nullptr;
+    case win32::kSuccess:
+        code = DIRegKey::state_ok, text = nullptr;
         break;
-    case reg::kSizeMismatch:
-    case reg::kMoreData:
-        code = reg::kStateSize, text = kSizeText;
+    case win32::kSizeMismatch:
+    case win32::kMoreData:
+        code = DIRegKey::state_size, text = kSizeText;
         break;
-    case reg::kAccessDenied:
-        code = reg::kStateAccess, text = kAccessText;
+    case win32::kAccessDenied:
+        code = DIRegKey::state_access, text = kAccessText;
         break;
-    case reg::kFileNotFound:
+    case win32::kFileNotFound:
         if (Key())
-            code = reg::kStateMissing, text = kNoValueText;
+            code = DIRegKey::state_missing, text = kNoValueText;
         else
-            code = reg::kStateNoKey, text = kBadPathText;
+            code = DIRegKey::state_no_key, text = kBadPathText;
         break;
-    case reg::kNoMoreItems:
-        code = reg::kStateMissing, text = kNoMoreText;
+    case win32::kNoMoreItems:
+        code = DIRegKey::state_missing, text = kNoMoreText;
         break;
-    case reg::kKeyDeleted:
-        code = reg::kStateMissing, text = kDeletedText;
+    case win32::kKeyDeleted:
+        code = DIRegKey::state_missing, text = kDeletedText;
         break;
-    case reg::kBadPathname:
-        code = reg::kStateNoKey, text = kBadPathText;
+    case win32::kBadPathname:
+        code = DIRegKey::state_no_key, text = kBadPathText;
         break;
-    case reg::kNoKey:
-    case reg::kInvalidHandle:
-        code = reg::kStateNoKey, text = kInvalidText;
+    case win32::kNoKey:
+    case win32::kInvalidHandle:
+        code = DIRegKey::state_no_key, text = kInvalidText;
         break;
     default:
-        code = reg::kStateUnknown, text = kUnknownText;
+        code = DIRegKey::state_unknown, text = kUnknownText;
     }
     DIErrorState::SetErrorState(code, text);
 }
 
 int DIRegKey::IsFatal() const {
-    return ErrorState() >= reg::kStateNoKey ? 1 : 0;
+    return ErrorState() >= DIRegKey::state_no_key ? 1 : 0;
 }
 
 void DIRegKey::CheckOS() {
@@ -249,13 +249,13 @@ void DIRegKey::OpenRegistryKey(HKEY parent, const RWCString& subkey, int access)
     HKEY opened = nullptr;
     const long status = OpenRegistryKey(parent, subkey, access, opened);
     EvaluateStatus(status);
-    if (status == reg::kSuccess)
+    if (status == win32::kSuccess)
         Adopt(opened);
 }
 
 long DIRegKey::OpenRegistryKey(HKEY parent, const RWCString& subkey, int access, HKEY& out) {
     const long status = RegOpenKeyExA(parent, subkey.data(), 0, REGSAM(access), &out);
-    if (status != reg::kSuccess)
+    if (status != win32::kSuccess)
         out = nullptr;
     return status;
 }
@@ -265,7 +265,7 @@ void DIRegKey::CreateRegistryKey(HKEY parent, const RWCString& subkey, const RWC
     HKEY created = nullptr;
     const long status = CreateRegistryKey(parent, subkey, class_name, access, created, security);
     EvaluateStatus(status);
-    if (status == reg::kSuccess)
+    if (status == win32::kSuccess)
         Adopt(created);
 }
 
@@ -275,7 +275,7 @@ long DIRegKey::CreateRegistryKey(HKEY parent, const RWCString& subkey, const RWC
     const long status =
         RegCreateKeyExA(parent, subkey.data(), 0, const_cast<char*>(class_name.data()),
                         REG_OPTION_NON_VOLATILE, REGSAM(access), security, &out, &disposition);
-    if (status != reg::kSuccess)
+    if (status != win32::kSuccess)
         out = nullptr;
     return status;
 }
@@ -286,7 +286,7 @@ void DIRegKey::Adopt(HKEY key) {
     // without a release function, so it is never closed.
     di::detail::OwnedRegKey owned(key);
     ref_->Value(key, owned ? &CloseKey : nullptr);
-    owned.Release();
+    static_cast<void>(owned.Release()); // the shared data holds it now
 }
 
 HKEY DIRegKey::ParentKey() const {

@@ -4,14 +4,14 @@
 #include "di/DIRegKeyInfo.h"
 
 #include "internal/GrowToFit.h"
-#include "internal/RegStatus.h"
+#include "internal/Win32Status.h"
 
 #include <windows.h>
 
 #include <new>
 #include <utility>
 
-namespace reg = di::detail::reg;
+namespace win32 = di::detail::win32;
 using di::detail::GrowBuffer;
 using di::detail::GrowToFit;
 
@@ -29,8 +29,8 @@ constexpr unsigned long kMaxValueNameLength = 16383;
 // or, when the key's information could not be read, the system's longest.
 void ReserveFor(GrowBuffer& buffer, const DIRegKeyInfo& info, unsigned long longest,
                 unsigned long maximum) {
-    const unsigned long length = info.ErrorState() == reg::kStateOk ? longest : maximum;
-    buffer.Reserve(std::size_t(length) + 1); // stays small when memory is short
+    const unsigned long length = info.ErrorState() == DIRegKey::state_ok ? longest : maximum;
+    buffer.Reserve(static_cast<std::size_t>(length) + 1); // stays small when memory is short
 }
 
 // True when a call that succeeded left no room for the NUL after length.
@@ -61,35 +61,35 @@ int DIRegKey::Read(unsigned long index, RWCString& name, void* buffer, unsigned 
             size = asked;
             long result = RegEnumValueA(Key(), index, data, &nameSize, nullptr, &type,
                                         static_cast<BYTE*>(buffer), &size);
-            if (result == reg::kSuccess && Filled(nameSize, capacity))
-                return reg::kMoreData;
-            if (reg::IsTooSmall(result)) {
+            if (result == win32::kSuccess && Filled(nameSize, capacity))
+                return win32::kMoreData;
+            if (win32::IsTooSmall(result)) {
                 DWORD nameOnly = static_cast<DWORD>(capacity);
                 const long named = RegEnumValueA(Key(), index, data, &nameOnly, nullptr, nullptr,
                                                  nullptr, nullptr);
-                if (named != reg::kSuccess || Filled(nameOnly, capacity))
-                    return named == reg::kSuccess ? reg::kMoreData : named;
+                if (named != win32::kSuccess || Filled(nameOnly, capacity))
+                    return named == win32::kSuccess ? win32::kMoreData : named;
                 dataTooLarge = true;
                 nameSize = nameOnly;
-                result = reg::kSuccess;
+                result = win32::kSuccess;
             }
             length = nameSize;
             return result;
         },
         nameLength);
     if (dataTooLarge)
-        status = reg::kMoreData;
+        status = win32::kMoreData;
     SetErrorState(status);
-    if (status != reg::kSuccess)
+    if (status != win32::kSuccess)
         return 0;
     try {
         name = RWCString(nameBuffer.Data(), static_cast<unsigned>(nameLength));
     } catch (const std::bad_alloc&) {
-        SetErrorState(reg::kMoreData);
+        SetErrorState(win32::kMoreData);
         return 0;
     }
     if (mode == exact_size && size != asked) {
-        SetErrorState(reg::kSizeMismatch);
+        SetErrorState(win32::kSizeMismatch);
         return 0;
     }
     return 1;
@@ -119,31 +119,31 @@ int DIRegKey::Read(unsigned long index, RWCString& name, RWCString& class_name,
                     DWORD classChars = static_cast<DWORD>(classCapacity);
                     long result = RegEnumKeyExA(Key(), index, nameData, &nameChars, nullptr,
                                                 classData, &classChars, &last_write);
-                    if (result == reg::kSuccess &&
+                    if (result == win32::kSuccess &&
                         (Filled(nameChars, nameCapacity) || Filled(classChars, classCapacity)))
-                        result = reg::kMoreData;
-                    if (reg::IsTooSmall(result)) {
+                        result = win32::kMoreData;
+                    if (win32::IsTooSmall(result)) {
                         DWORD nameOnly = static_cast<DWORD>(nameCapacity);
                         const long named = RegEnumKeyExA(Key(), index, nameData, &nameOnly, nullptr,
                                                          nullptr, nullptr, nullptr);
-                        if (named != reg::kSuccess && !reg::IsTooSmall(named))
+                        if (named != win32::kSuccess && !win32::IsTooSmall(named))
                             return named;
-                        if (named != reg::kSuccess || Filled(nameOnly, nameCapacity)) {
+                        if (named != win32::kSuccess || Filled(nameOnly, nameCapacity)) {
                             nameTooLong = true; // leave this loop: the name grows first
-                            return reg::kSuccess;
+                            return win32::kSuccess;
                         }
-                        return reg::kMoreData; // the class text grows
+                        return win32::kMoreData; // the class text grows
                     }
                     nameSize = nameChars;
                     classSize = classChars;
                     return result;
                 },
                 classLength);
-            return nameTooLong ? reg::kMoreData : read;
+            return nameTooLong ? win32::kMoreData : read;
         },
         nameLength);
     SetErrorState(status);
-    if (status != reg::kSuccess)
+    if (status != win32::kSuccess)
         return 0;
     try {
         RWCString readName(nameBuffer.Data(), static_cast<unsigned>(nameLength));
@@ -151,7 +151,7 @@ int DIRegKey::Read(unsigned long index, RWCString& name, RWCString& class_name,
         name = std::move(readName);
         class_name = std::move(readClass);
     } catch (const std::bad_alloc&) {
-        SetErrorState(reg::kMoreData);
+        SetErrorState(win32::kMoreData);
         return 0;
     }
     return 1;
@@ -169,19 +169,19 @@ int DIRegKey::DeleteKey(const RWCString& subkey) {
 int DIRegKey::DoDeleteKey(const RWCString& subkey) {
     const long status = RegDeleteKeyA(ParentKey(), subkey.data());
     SetErrorState(status);
-    return status == reg::kSuccess ? 1 : 0;
+    return status == win32::kSuccess ? 1 : 0;
 }
 
 int DIRegKey::DoCheckedDeleteKey(const RWCString& subkey) {
-    if (ErrorState() == reg::kStateNoKey) {
-        SetErrorState(reg::kInvalidHandle);
+    if (ErrorState() == DIRegKey::state_no_key) {
+        SetErrorState(win32::kInvalidHandle);
         return 0;
     }
     {
         // Throws DIRegKeyE when the subkey cannot be opened. The look is let
         // go of (and closed) before the delete.
         const DIRegKey look(*this, subkey, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS);
-        if (look.ErrorState() != reg::kStateOk) {
+        if (look.ErrorState() != DIRegKey::state_ok) {
             // Opened nothing without throwing (a deleted key): its state.
             DIErrorState::SetErrorState(look.ErrorState(), look.Explanation());
             return 0;
@@ -189,8 +189,8 @@ int DIRegKey::DoCheckedDeleteKey(const RWCString& subkey) {
         // Here deleting a key deletes everything below it: a key whose
         // subkeys cannot be counted is kept, as one that has subkeys.
         const DIRegKeyInfo info(look.Key());
-        if (info.ErrorState() != reg::kStateOk || info.Subkeys() > 0) {
-            SetErrorState(reg::kAccessDenied);
+        if (info.ErrorState() != DIRegKey::state_ok || info.Subkeys() > 0) {
+            SetErrorState(win32::kAccessDenied);
             return 0;
         }
     }

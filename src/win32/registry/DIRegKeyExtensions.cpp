@@ -4,7 +4,7 @@
 #include "di/DIRegKey.h"
 
 #include "internal/GrowToFit.h"
-#include "internal/RegStatus.h"
+#include "internal/Win32Status.h"
 #include "internal/Win32Handles.h"
 
 #include <windows.h>
@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 
-namespace reg = di::detail::reg;
+namespace win32 = di::detail::win32;
 
 namespace {
 
@@ -32,13 +32,13 @@ template <class Read> int ReadWhole(DIRegKey& key, Read&& read, RWCString& data)
             const int done = read(bytes, got);
             length = got;
             if (done)
-                return reg::kSuccess;
-            return key.ErrorState() == reg::kStateSize ? reg::kMoreData : kReadFailed;
+                return win32::kSuccess;
+            return key.ErrorState() == DIRegKey::state_size ? win32::kMoreData : kReadFailed;
         },
         size);
     if (status == kReadFailed)
         return 0;
-    if (status != reg::kSuccess)
+    if (status != win32::kSuccess)
         return -1; // never fitted: the caller records state 1
     try {
         data = RWCString(buffer.Data(), static_cast<unsigned>(size));
@@ -62,7 +62,7 @@ long DeleteOpenKey(HKEY key) {
     if (!deleteKey || !toError)
         return ERROR_CALL_NOT_IMPLEMENTED;
     const LONG status = deleteKey(key);
-    return status == 0 ? reg::kSuccess : static_cast<long>(toError(status));
+    return status == 0 ? win32::kSuccess : static_cast<long>(toError(status));
 }
 
 /// The longest key name in bytes of a multi-byte code page (255 UTF-16
@@ -77,7 +77,7 @@ long DeleteTreeBelow(HKEY parent, const std::string& name, REGSAM view, std::str
     HKEY raw = nullptr;
     long status = RegOpenKeyExA(parent, name.c_str(), REG_OPTION_OPEN_LINK,
                                 KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | DELETE | view, &raw);
-    if (status != reg::kSuccess)
+    if (status != win32::kSuccess)
         return status;
     const di::detail::OwnedRegKey key(raw);
     std::string last;
@@ -86,19 +86,19 @@ long DeleteTreeBelow(HKEY parent, const std::string& name, REGSAM view, std::str
         std::string child(kNameBytes, '\0');
         DWORD size = kNameBytes;
         status = RegEnumKeyExA(key.Get(), 0, &child[0], &size, nullptr, nullptr, nullptr, nullptr);
-        if (status == reg::kNoMoreItems)
+        if (status == win32::kNoMoreItems)
             break;
-        if (status != reg::kSuccess)
+        if (status != win32::kSuccess)
             return status;
         child.resize(size);
         const std::string childPath = path + "\\" + child;
         if (child == last) { // deleted, yet still there
             path = childPath;
-            return reg::kAccessDenied;
+            return win32::kAccessDenied;
         }
         std::string failed = childPath;
         status = DeleteTreeBelow(key.Get(), child, view, failed);
-        if (status != reg::kSuccess) {
+        if (status != win32::kSuccess) {
             path = failed;
             return status;
         }
@@ -117,7 +117,7 @@ int DIRegKey::ReadData(const RWCString& name, RWCString& data, unsigned long& ty
         [&](char* bytes, unsigned long& size) { return Read(name, bytes, size, type, any_size); },
         data);
     if (read < 0)
-        SetErrorState(reg::kMoreData);
+        SetErrorState(win32::kMoreData);
     return read > 0 ? 1 : 0;
 }
 
@@ -132,7 +132,7 @@ int DIRegKey::ReadData(unsigned long index, RWCString& name, RWCString& data, un
         },
         data);
     if (read < 0)
-        SetErrorState(reg::kMoreData);
+        SetErrorState(win32::kMoreData);
     if (read <= 0)
         return 0;
     name = readName;
@@ -155,28 +155,28 @@ int DIRegKey::WriteQword(const RWCString& name, unsigned long long value) {
 
 int DIRegKey::DeleteTree(const RWCString& subkey, int view, RWCString& failed, long& status) {
     failed = RWCString();
-    status = reg::kSuccess;
+    status = win32::kSuccess;
     if (IsFatal())
         return 0;
     std::string path = subkey.data();
     if (path.empty()) {
-        status = reg::kBadPathname;
+        status = win32::kBadPathname;
         return 0;
     }
     const std::string top = path;
     status = DeleteTreeBelow(Key(), top, static_cast<REGSAM>(view) & KEY_WOW64_RES, path);
-    if (status != reg::kSuccess) {
+    if (status != win32::kSuccess) {
         try {
             failed = RWCString(path.c_str());
         } catch (const std::bad_alloc&) {
         }
         // The outcome as every value operation reports it, without making
         // this key unusable for a status that concerns another key.
-        SetErrorState(status == reg::kFileNotFound || status == reg::kAccessDenied
+        SetErrorState(status == win32::kFileNotFound || status == win32::kAccessDenied
                           ? status
-                          : reg::kAccessDenied);
+                          : win32::kAccessDenied);
         return 0;
     }
-    SetErrorState(reg::kSuccess);
+    SetErrorState(win32::kSuccess);
     return 1;
 }

@@ -1,12 +1,14 @@
 #include "di/DIRegKeyInfo.h"
 
+#include "di/DIRegKey.h"
+
 #include "internal/AnsiText.h"
 #include "internal/GrowToFit.h"
-#include "internal/RegStatus.h"
+#include "internal/Win32Status.h"
 
 #include <windows.h>
 
-namespace reg = di::detail::reg;
+namespace win32 = di::detail::win32;
 
 namespace {
 
@@ -27,7 +29,7 @@ DIRegKeyInfo::DIRegKeyInfo(HKEY key)
     static const int isWindows95 = CheckForWindows95();
 
     if (!key) {
-        SetErrorState(reg::kStateNoKey, kNoKeyText);
+        SetErrorState(DIRegKey::state_no_key, kNoKeyText);
         return;
     }
 
@@ -50,14 +52,15 @@ DIRegKeyInfo::DIRegKeyInfo(HKEY key)
                 key, data, &classLength, nullptr, &subkeys_, &longestSubkeyNameLength_,
                 &longestSubkeyClassLength_, &values_, &longestValueNameLength_, &longestDataLength_,
                 &securityDescriptorLength_, &written);
-            if (result == reg::kSuccess && classLength + margin >= capacity)
-                return reg::kMoreData; // no room was left for the NUL, or it may be cut
-            size = reg::IsTooSmall(result) ? std::size_t(classLength) + 1 : classLength;
+            if (result == win32::kSuccess && classLength + margin >= capacity)
+                return win32::kMoreData; // no room was left for the NUL, or it may be cut
+            size =
+                win32::IsTooSmall(result) ? static_cast<std::size_t>(classLength) + 1 : classLength;
             return result;
         },
         length);
 
-    if (status != reg::kSuccess) {
+    if (status != win32::kSuccess) {
         longestDataLength_ = longestSubkeyClassLength_ = longestSubkeyNameLength_ = 0;
         longestValueNameLength_ = securityDescriptorLength_ = subkeys_ = values_ = 0;
         SetErrorState(kFailedState, kFailedText);

@@ -4,14 +4,14 @@
 #include "di/DIProcess.h"
 
 #include "internal/GrowToFit.h"
-#include "internal/RegStatus.h"
+#include "internal/Win32Status.h"
 
 #include <windows.h>
 
 #include <new>
 #include <utility>
 
-namespace reg = di::detail::reg;
+namespace win32 = di::detail::win32;
 
 namespace {
 
@@ -29,10 +29,10 @@ int DIRegKey::Read(const RWCString& name, void* buffer, unsigned long& size, uns
     const long status =
         RegQueryValueExA(Key(), name.data(), nullptr, &type, static_cast<BYTE*>(buffer), &size);
     SetErrorState(status);
-    if (status != reg::kSuccess)
+    if (status != win32::kSuccess)
         return 0;
     if (mode == exact_size && size != asked) {
-        SetErrorState(reg::kSizeMismatch);
+        SetErrorState(win32::kSizeMismatch);
         return 0;
     }
     return 1;
@@ -78,18 +78,18 @@ int DIRegKey::Read(const RWCString& name, RWCString& value, unsigned long& type)
             const long result = RegQueryValueExA(Key(), name.data(), nullptr, &stored,
                                                  reinterpret_cast<BYTE*>(data), &length);
             type = stored;
-            if (result != reg::kSuccess && !reg::IsTooSmall(result))
+            if (result != win32::kSuccess && !win32::IsTooSmall(result))
                 return result;
             if (!IsTextType(stored)) {
                 isText = false; // not text: its data is not read
-                return reg::kSuccess;
+                return win32::kSuccess;
             }
-            needed = reg::IsTooSmall(result) ? std::size_t(length) + 1 : length;
+            needed = win32::IsTooSmall(result) ? static_cast<std::size_t>(length) + 1 : length;
             return result;
         },
         size);
     SetErrorState(status);
-    if (status != reg::kSuccess || !isText)
+    if (status != win32::kSuccess || !isText)
         return 0;
 
     char* const text = buffer.Data();
@@ -106,7 +106,7 @@ int DIRegKey::Read(const RWCString& name, RWCString& value, unsigned long& type)
     try {
         value = RWCString(text, static_cast<unsigned>(size));
     } catch (const std::bad_alloc&) {
-        SetErrorState(reg::kMoreData);
+        SetErrorState(win32::kMoreData);
         return 0;
     }
     return 1;
@@ -126,7 +126,7 @@ int DIRegKey::Read(const RWCString& name, RWCString& value, expand_type mode) {
             try {
                 text = DIProcess::Expand(text.data());
             } catch (const std::bad_alloc&) {
-                SetErrorState(reg::kMoreData);
+                SetErrorState(win32::kMoreData);
                 return 0;
             }
         }
@@ -155,7 +155,7 @@ int DIRegKey::Read(const RWCString& name, RWTValOrderedVector<RWCString>& values
         }
         values = std::move(items);
     } catch (const std::bad_alloc&) {
-        SetErrorState(reg::kMoreData);
+        SetErrorState(win32::kMoreData);
         return 0;
     }
     return 1;
@@ -168,7 +168,7 @@ int DIRegKey::Write(const RWCString& name, const void* data, unsigned long size,
     const long status =
         RegSetValueExA(Key(), name.data(), 0, type, static_cast<const BYTE*>(data), size);
     SetErrorState(status);
-    return status == reg::kSuccess ? 1 : 0;
+    return status == win32::kSuccess ? 1 : 0;
 }
 
 int DIRegKey::Write(const RWCString& name, unsigned long value) {
@@ -196,5 +196,5 @@ int DIRegKey::Write(const RWCString& name, const RWTValOrderedVector<RWCString>&
 int DIRegKey::DeleteValue(const RWCString& name) {
     const long status = RegDeleteValueA(ParentKey(), name.data());
     SetErrorState(status);
-    return status == reg::kSuccess ? 1 : 0;
+    return status == win32::kSuccess ? 1 : 0;
 }

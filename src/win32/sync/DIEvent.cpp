@@ -9,7 +9,7 @@ namespace {
 using di::detail::OwnedHandle;
 
 // An inheritable duplicate with the same access, or null.
-HANDLE Duplicate(HANDLE handle) {
+HANDLE Duplicate(HANDLE handle) noexcept {
     return di::detail::DuplicateSameAccess(handle).Release();
 }
 
@@ -65,31 +65,31 @@ void DIEvent::Open(const char* name, access access, inherit_option inherit) {
     handle_ = event.Release();
 }
 
-int DIEvent::Set() {
+int DIEvent::Set() noexcept {
     return handle_ && SetEvent(handle_) ? 1 : 0;
 }
 
-int DIEvent::Reset() {
+int DIEvent::Reset() noexcept {
     return handle_ && ResetEvent(handle_) ? 1 : 0;
 }
 
-int DIEvent::Pulse() {
+int DIEvent::Pulse() noexcept {
     return handle_ && PulseEvent(handle_) ? 1 : 0;
 }
 
-int DIEvent::IsSet() {
+int DIEvent::IsSet() noexcept {
     return Wait(0);
 }
 
-int DIEvent::Wait(unsigned long timeout) {
+int DIEvent::Wait(unsigned long timeout) noexcept {
     return handle_ && WaitForSingleObject(handle_, timeout) == WAIT_OBJECT_0 ? 1 : 0;
 }
 
-DIEvent::operator void*() {
+DIEvent::operator void*() noexcept {
     return handle_;
 }
 
-DIEvent::operator void*() const {
+DIEvent::operator void*() const noexcept {
     return Duplicate(handle_);
 }
 

@@ -32,11 +32,12 @@ RWCString DIProcess::Expand(const char* text) {
             const void* end = std::memchr(data, '\0', capacity);
             if (needed > capacity || !end) {
                 size = needed;
-                return di::detail::reg::kMoreData;
+                return di::detail::win32::kMoreData;
             }
             size = static_cast<std::size_t>(static_cast<const char*>(end) - data);
-            return di::detail::reg::kSuccess;
+            return di::detail::win32::kSuccess;
         },
         length);
-    return status == di::detail::reg::kSuccess ? RWCString(buffer.Data(), length) : RWCString(text);
+    return status == di::detail::win32::kSuccess ? RWCString(buffer.Data(), length)
+                                                 : RWCString(text);
 }

@@ -58,7 +58,7 @@ TEST_P(DILongPathFilesTest, TemporaryFileIsRefusedAsTooLong) {
             ADD_FAILURE() << way.what << ": no exception";
         } catch (const DIFileE& e) {
             EXPECT_EQ(DIFileE::os_failure, e.Reason()) << way.what;
-            EXPECT_EQ(unsigned(ERROR_FILENAME_EXCED_RANGE), e.OSError()) << way.what;
+            EXPECT_EQ(static_cast<unsigned>(ERROR_FILENAME_EXCED_RANGE), e.OSError()) << way.what;
             EXPECT_STREQ(kTooLong, e.Explanation()) << way.what;
         }
     }

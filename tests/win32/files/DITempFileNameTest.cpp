@@ -119,7 +119,7 @@ TEST_F(DITempFileNameTest, DirectoryLengthBoundary) {
         EXPECT_EQ(0u, std::string(name.data()).rfind(longest + "\\DI", 0)) << name.data();
     } catch (const DIFileE& e) {
         // Refused by the system itself, with a code of its own.
-        EXPECT_NE(unsigned(ERROR_FILENAME_EXCED_RANGE), e.OSError());
+        EXPECT_NE(static_cast<unsigned>(ERROR_FILENAME_EXCED_RANGE), e.OSError());
         EXPECT_NE(0u, e.OSError());
     }
     const std::string tooLong = dirs.OfLength(247, 'b');
@@ -138,7 +138,7 @@ TEST_F(DITempFileNameTest, DirectoryLengthBoundary) {
                 DITempFileName(c.dir.c_str(), keep);
                 ADD_FAILURE() << c.what << ": no exception";
             } catch (const DIFileE& e) {
-                EXPECT_EQ(unsigned(ERROR_FILENAME_EXCED_RANGE), e.OSError()) << c.what;
+                EXPECT_EQ(static_cast<unsigned>(ERROR_FILENAME_EXCED_RANGE), e.OSError()) << c.what;
                 EXPECT_EQ(DIFileE::os_failure, e.Reason()) << c.what;
             }
         }

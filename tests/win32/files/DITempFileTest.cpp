@@ -236,10 +236,11 @@ TEST_F(DITempFileTest, ModeKeptInAnInt) {
     }
     // A bit that is no open mode's names no way of opening a file.
     try {
-        DITempFile file(dir_.c_str(), FILE_ATTRIBUTE_NORMAL, int(std::ios::in) | 0x40000000);
+        DITempFile file(dir_.c_str(), FILE_ATTRIBUTE_NORMAL,
+                        static_cast<int>(std::ios::in) | 0x40000000);
         ADD_FAILURE() << "an unknown mode bit was taken";
     } catch (const DIFileE& e) {
-        EXPECT_EQ(unsigned(ERROR_INVALID_PARAMETER), e.OSError());
+        EXPECT_EQ(static_cast<unsigned>(ERROR_INVALID_PARAMETER), e.OSError());
     }
     EXPECT_EQ(3u, Files().size());
 }
@@ -286,9 +287,9 @@ TEST_F(DITempFileTest, RuntimeOutOfDescriptorsOrStreamsThrowsTheSystemsCode) {
             std::fclose(f);
         for (int d : descriptors)
             _close(d);
-        ASSERT_LT(held, std::size_t(kMost)) << c.what << ": the runtime never ran out";
+        ASSERT_LT(held, static_cast<std::size_t>(kMost)) << c.what << ": the runtime never ran out";
         EXPECT_TRUE(threw) << c.what;
-        EXPECT_EQ(unsigned(ERROR_TOO_MANY_OPEN_FILES), code) << c.what;
+        EXPECT_EQ(static_cast<unsigned>(ERROR_TOO_MANY_OPEN_FILES), code) << c.what;
         EXPECT_EQ(DIFileE::os_failure, reason) << c.what;
         EXPECT_EQ(std::vector<std::string>{"held"}, Files()) << c.what;
     }
@@ -319,7 +320,7 @@ TEST_F(DITempFileTest, BadArgumentsMakeNoFile) {
             DITempFile file(dir_.c_str(), FILE_ATTRIBUTE_NORMAL, c.mode, c.protection);
             ADD_FAILURE() << "no exception for " << c.explanation;
         } catch (const DIFileE& e) {
-            EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), e.OSError());
+            EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), e.OSError());
             EXPECT_STREQ(c.explanation, e.Explanation());
         }
     }
@@ -356,7 +357,8 @@ TEST_F(DITempFileTest, ReadsTheStatus) {
     file->Hidden(1);
     const CFileStatus status = file->FileStatus();
     EXPECT_EQ(300u, status.m_size);
-    EXPECT_EQ(DWORD(status.m_attribute), GetFileAttributesA(file->Filename().data()) & 0xFF);
+    EXPECT_EQ(static_cast<DWORD>(status.m_attribute),
+              GetFileAttributesA(file->Filename().data()) & 0xFF);
     EXPECT_TRUE(status.m_attribute & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_STRCASEEQ(file->Filename().data(), status.m_szFullName);
     // Made a moment ago: within a day of now.
@@ -380,7 +382,7 @@ TEST_F(DITempFileTest, StatusOfAFileThatIsGone) {
         ADD_FAILURE() << "no exception applying";
     } catch (const DIFileE& e) {
         EXPECT_EQ(DIFileE::os_failure, e.Reason());
-        EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), e.OSError());
+        EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), e.OSError());
     }
 }
 
@@ -456,7 +458,7 @@ TEST_F(DITempFileTest, TimeOutOfRangeChangesNothing) {
             file->FileStatus(status);
             ADD_FAILURE() << "no exception for " << t;
         } catch (const DIFileE& e) {
-            EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), e.OSError());
+            EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), e.OSError());
         }
         EXPECT_EQ(before.m_mtime, file->FileStatus().m_mtime);
         EXPECT_EQ(1, file->ReadOnly());

@@ -97,7 +97,7 @@ TEST_P(DILongPathModuleTest, MissingFileIsStillMissing) {
         DIDLL dll(name.c_str());
         ADD_FAILURE() << "loaded a file that does not exist";
     } catch (const DIE& e) {
-        EXPECT_EQ(int(ERROR_MOD_NOT_FOUND), e.Reason());
+        EXPECT_EQ(static_cast<int>(ERROR_MOD_NOT_FOUND), e.Reason());
         EXPECT_EQ("Unable to load a DLL using the pathname, " + name, e.Explanation());
     }
 }

@@ -58,7 +58,8 @@ TEST_F(DIRefCountedTest, AssigningWithinOneDataChangesNoCount) {
     DIRefCounted<int> first;
     DIRefCounted<int> second(first);
     second = first;
-    first = first;
+    const DIRefCounted<int>& self = first; // assigned to itself
+    first = self;
     EXPECT_EQ(2, first.References());
 }
 

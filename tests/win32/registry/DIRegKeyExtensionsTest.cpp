@@ -36,10 +36,10 @@ TEST_F(DIRegKeyExtensionsTest, ReadDataReadsAValueOfAnySizeWhole) {
     unsigned long type = REG_NONE;
     ASSERT_EQ(1, key_.ReadData("large", data, type));
     EXPECT_EQ(0, key_.ErrorState());
-    EXPECT_EQ(DWORD(REG_BINARY), type);
+    EXPECT_EQ(static_cast<DWORD>(REG_BINARY), type);
     EXPECT_EQ(large, data.std());
     ASSERT_EQ(1, key_.ReadData("small", data, type));
-    EXPECT_EQ(DWORD(REG_DWORD), type);
+    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
     EXPECT_EQ(std::string("\1\2\3\4", 4), data.std());
 }
 
@@ -62,7 +62,7 @@ TEST_F(DIRegKeyExtensionsTest, ReadDataByIndexEnumeratesWholeValues) {
     EXPECT_EQ(large, data.std());
     ASSERT_EQ(1, key_.ReadData(1, name, data, type));
     EXPECT_EQ("b", name.std());
-    EXPECT_EQ(DWORD(REG_SZ), type);
+    EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
     EXPECT_EQ(std::string("text\0", 5), data.std());
     EXPECT_EQ(0, key_.ReadData(2, name, data, type));
     EXPECT_EQ(3, key_.ErrorState());
@@ -72,7 +72,7 @@ TEST_F(DIRegKeyExtensionsTest, ReadDataByIndexEnumeratesWholeValues) {
 TEST_F(DIRegKeyExtensionsTest, QwordsAreWrittenAndReadAsEightBytes) {
     ASSERT_EQ(1, key_.WriteQword("q", 0x1122334455667788ull));
     const ditest::RawValue raw = GetRaw("q");
-    EXPECT_EQ(DWORD(REG_QWORD), raw.type);
+    EXPECT_EQ(static_cast<DWORD>(REG_QWORD), raw.type);
     EXPECT_EQ(std::string("\x88\x77\x66\x55\x44\x33\x22\x11", 8), raw.bytes);
     unsigned long long value = 0;
     ASSERT_EQ(1, key_.ReadQword("q", value));
@@ -111,7 +111,7 @@ TEST_F(DIRegKeyExtensionsTest, DeleteTreeOfAMissingKeyNamesIt) {
     long status = 0;
     EXPECT_EQ(0, key_.DeleteTree("missing\\below", 0, failed, status));
     EXPECT_EQ(3, key_.ErrorState());
-    EXPECT_EQ(long(ERROR_FILE_NOT_FOUND), status);
+    EXPECT_EQ(static_cast<long>(ERROR_FILE_NOT_FOUND), status);
     EXPECT_EQ("missing\\below", failed.std());
     EXPECT_EQ(0, key_.DeleteTree("", 0, failed, status));
 }

@@ -142,10 +142,11 @@ TEST_F(DIRegKeyInfoPlatformTest, LongestSubkeyName) {
 // figures of the key information (the test above checks both families),
 // and the write through a key opened for reading (row 2 of the status
 // table), since Wine's Windows 95 family grants every access asked for.
-const char kWindows95RegistrySuites[] = "*DIRegKey*:*DIRefCounted*"
-                                        "-DIRegKeyInfoTest.CountsAndLengths"
-                                        ":*DIRegKeyInfoClassTest*"
-                                        ":Statuses/DIRegKeyStatusTest.RecordsTheStatus/write_through_a_read_only_key";
+const char kWindows95RegistrySuites[] =
+    "*DIRegKey*:*DIRefCounted*"
+    "-DIRegKeyInfoTest.CountsAndLengths"
+    ":*DIRegKeyInfoClassTest*"
+    ":Statuses/DIRegKeyStatusTest.RecordsTheStatus/write_through_a_read_only_key";
 
 class DIRegKeyWindows95Test : public testing::Test {
 protected:

@@ -81,7 +81,7 @@ TEST_P(DIRegKeyRewriteTest, ReadGivesAWholeValueOrACleanZero) {
     const DWORD type = c.list ? REG_MULTI_SZ : REG_SZ;
     const std::string forms[2] = {bytes(longForm),
                                   c.retype ? std::string(4, '\x7f') : bytes(shortForm)};
-    const DWORD types[2] = {type, c.retype ? DWORD(REG_DWORD) : type};
+    const DWORD types[2] = {type, c.retype ? static_cast<DWORD>(REG_DWORD) : type};
     PutRaw("v", types[1], forms[1]);
 
     const int readers = 3, reads = 1500;

@@ -47,7 +47,7 @@ TEST(DIFastMutexStressTest, CopiesOnManyThreadsExcludeEachOther) {
         EXPECT_EQ(0, overlaps[t]) << "thread " << t;
         EXPECT_EQ(0, failures[t]) << "thread " << t;
     }
-    EXPECT_EQ(long(threads) * rounds, counter);
+    EXPECT_EQ(static_cast<long>(threads) * rounds, counter);
     // The last copies still lock the one critical section.
     copies.clear();
     EXPECT_EQ(1, original.Lock(0));

@@ -15,6 +15,7 @@ class EventLock : public DIHandleSync {
 public:
     explicit EventLock(HANDLE handle) : DIHandleSync(handle) {}
     EventLock(const EventLock&) = default;
+    EventLock& operator=(const EventLock&) = default;
     int Unlock() override { return SetEvent(Handle()) ? 1 : 0; }
 };
 

@@ -36,7 +36,7 @@ TEST_P(DitoolArgumentsTest, SetThenGetGivesThemBackByteForByte) {
     DWORD type = REG_NONE;
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(Raw(), ditest::Wide(c.name).c_str(), nullptr, &type,
                                               reinterpret_cast<BYTE*>(&stored[0]), &size));
-    EXPECT_EQ(DWORD(REG_SZ), type);
+    EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
     stored.resize(size / sizeof(wchar_t));
     EXPECT_EQ(ditest::Wide(c.value) + L'\0', stored);
 

@@ -146,7 +146,7 @@ TEST(DitoolJson, FailureIsAnObjectOnStderr) {
         EXPECT_EQ("", json.output) << arguments;
         const nlohmann::json error = nlohmann::json::parse(json.errors, nullptr, false);
         ASSERT_TRUE(error.is_object()) << json.errors;
-        EXPECT_EQ(int(text.exitCode), error["code"]) << arguments;
+        EXPECT_EQ(static_cast<int>(text.exitCode), error["code"]) << arguments;
         EXPECT_EQ(text.errors, error["command"].get<std::string>() + ": " +
                                    error["error"].get<std::string>() + "\n")
             << arguments;

@@ -282,7 +282,7 @@ TEST_F(DitoolRegExchangeTest, Regedit4IsReadAndDeletionsApply) {
     EXPECT_EQ(std::string("top\0", 4), GetRaw("").bytes);
     // REGEDIT4 gives the text types' bytes in the ANSI code page, as they are
     const ditest::RawValue list = GetRaw("list");
-    EXPECT_EQ(DWORD(REG_MULTI_SZ), list.type);
+    EXPECT_EQ(static_cast<DWORD>(REG_MULTI_SZ), list.type);
     EXPECT_EQ(std::string("a\0b\0\0", 5), list.bytes);
     EXPECT_FALSE(HasSubkey("old"));
 }

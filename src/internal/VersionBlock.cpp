@@ -15,7 +15,7 @@ std::uint32_t DoubleWord(const unsigned char* p) {
 }
 
 std::size_t Aligned(std::size_t offset) {
-    return (offset + 3) & ~std::size_t(3);
+    return (offset + 3) & ~static_cast<std::size_t>(3);
 }
 
 class Walker {
