@@ -243,5 +243,15 @@ private:
     static delete_strategy s_DeleteKey;
     static DIRegKey* s_vpPredefinedKeys[6];
 
+    /// Forgets the enumeration sizes (the key held changes).
+    void ForgetSizes() { valueNameSize_ = subkeyNameSize_ = subkeyClassSize_ = 0; }
+
     std::unique_ptr<DIRefCounted<HKEY>> ref_;
+    // The first buffers of the enumerations, in bytes with the NUL: sized
+    // from the key's information when an enumeration begins, raised when a
+    // name did not fit; 0 until then. One object is used by one thread at a
+    // time, so they need no lock.
+    unsigned long valueNameSize_ = 0;
+    unsigned long subkeyNameSize_ = 0;
+    unsigned long subkeyClassSize_ = 0;
 };

@@ -73,8 +73,12 @@ DIRegKey::DIRegKey(const DIRegKey& other)
     : DIErrorState(kNoKeyState, kInvalidText),
       ref_(other.ErrorState() == kNoKeyState ? new DIRefCounted<HKEY>
                                              : new DIRefCounted<HKEY>(*other.ref_)) {
-    if (other.ErrorState() != kNoKeyState)
+    if (other.ErrorState() != kNoKeyState) {
         DIErrorState::operator=(other);
+        valueNameSize_ = other.valueNameSize_; // the same key: its sizes hold
+        subkeyNameSize_ = other.subkeyNameSize_;
+        subkeyClassSize_ = other.subkeyClassSize_;
+    }
 }
 
 DIRegKey::DIRegKey(HKEY root) : ref_(new DIRefCounted<HKEY>) {
@@ -140,12 +144,14 @@ HKEY DIRegKey::Key() const {
 }
 
 void DIRegKey::Key(HKEY const key) {
+    ForgetSizes();
     ref_->Value(key);
 }
 
 void DIRegKey::Close() {
     if (ErrorState() == kNoKeyState)
         return;
+    ForgetSizes();
     ref_->DeleteReference();
     DIErrorState::SetErrorState(kNoKeyState, kInvalidText);
 }
@@ -153,6 +159,7 @@ void DIRegKey::Close() {
 void DIRegKey::Invalidate() {
     if (ErrorState() == kNoKeyState)
         return;
+    ForgetSizes();
     ref_->Value(nullptr);
     DIErrorState::SetErrorState(kNoKeyState, kInvalidText);
 }
@@ -162,8 +169,12 @@ void DIRegKey::Duplicate(const DIRegKey& other) {
     if (other.ErrorState() == kNoKeyState)
         return;
     *ref_ = *other.ref_;
-    if (&other != this)
+    if (&other != this) {
         DIErrorState::operator=(other);
+        valueNameSize_ = other.valueNameSize_;
+        subkeyNameSize_ = other.subkeyNameSize_;
+        subkeyClassSize_ = other.subkeyClassSize_;
+    }
 }
 
 void DIRegKey::EvaluateStatus(long status) {
@@ -175,8 +186,10 @@ void DIRegKey::EvaluateStatus(long status) {
         throw DIRegKeyE(__FILE__, __LINE__, status, nullptr);
     default:
         SetErrorState(status);
-        if (status != reg::kSuccess)
+        if (status != reg::kSuccess) {
+            ForgetSizes();
             ref_->Value(nullptr);
+        }
     }
 }
 
@@ -285,6 +298,7 @@ void DIRegKey::Adopt(HKEY key) {
     // predefined root (what opening a root's empty subkey gives) is held
     // without a release function, so it is never closed.
     di::detail::OwnedRegKey owned(key);
+    ForgetSizes();
     ref_->Value(key, owned ? &CloseKey : nullptr);
     owned.Release();
 }
