@@ -21,7 +21,8 @@ public:
     /// Frees the library held, if any.
     ~DIDLL();
 
-    /// Frees the library held (if any), then loads path with LoadLibraryA.
+    /// Frees the library held (if any), then loads path (LoadLibrary; a path
+    /// longer than MAX_PATH is loaded in its \\?\ form, a bare name is searched for).
     /// On failure throws DIE with the reason GetLastError() gave and the text
     /// "Unable to load a DLL using the pathname, " followed by path; the
     /// object then holds no library.

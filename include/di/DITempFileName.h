@@ -12,8 +12,9 @@
 /// only the name is returned (which another caller may then be given too).
 /// Throws DIFileE with GetLastError()'s code (reason os_failure for the
 /// file-system codes, for example a directory that does not exist) and no
-/// explanation text. A directory longer than 246 bytes (MAX_PATH - 14, the
-/// longest the system takes, which leaves room in a MAX_PATH name for the
-/// rest) is refused before the system is asked: DIFileE with code 206
-/// (ERROR_FILENAME_EXCED_RANGE) and an explanation.
+/// explanation text. A directory longer than 246 characters (MAX_PATH - 14
+/// UTF-16 units, its \\?\ prefix counted: the longest the system takes,
+/// also under the long-path setting) is refused before the system is asked:
+/// DIFileE with code 206 (ERROR_FILENAME_EXCED_RANGE) and the explanation
+/// "Path too long for a temporary file name: ...".
 DI_API RWCString DITempFileName(const RWCString& directory, int keep);

@@ -69,7 +69,8 @@ public:
     virtual void Protocol(const char* data, unsigned n);
     /// The tail becomes data, with a '/' put in front unless it has one, and
     /// one added at the end unless data is null or empty, ends in '/', holds
-    /// '?' or ends in a name.extension segment. Null data empties the tail.
+    /// a '?' or a '#' (a query or fragment is never changed) or ends in a
+    /// name.extension segment. Null data empties the tail.
     virtual void Tail(const char* data, unsigned n);
     /// Parses text and replaces the whole URL with the result; never fails.
     virtual void URL(const RWCString& text);

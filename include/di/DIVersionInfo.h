@@ -60,7 +60,8 @@ public:
     /// Reads the version resource of path, or of the running program when
     /// path is null (argument 0 of the process command line; when that leads
     /// to no file, the program's own executable). A name that is not a file
-    /// is looked up on the standard search path. Throws DIVersionInfoE:
+    /// is looked up on the standard search path; a path may be longer than
+    /// MAX_PATH, with or without the \\?\ prefix. Throws DIVersionInfoE:
     /// file_not_found, no_version_info or read_failed, the explanation
     /// naming the file; with a null path and an empty command line, the
     /// command line's DICommandLineE. The resource is outside input: its

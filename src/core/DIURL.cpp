@@ -237,9 +237,10 @@ void DIURL::Tail(const char* data, unsigned n) {
         Replace(tail, text.data(), n);
     }
     // A trailing '/' unless the text already ends a directory, carries a
-    // query or ends in a name.extension segment.
+    // query or a fragment (the caller's own text, never changed) or ends in
+    // a name.extension segment.
     unsigned length = 0;
-    if (n == 0 || text[n - 1] == '/' || text.first('?') != RW_NPOS ||
+    if (n == 0 || text[n - 1] == '/' || text.first('?') != RW_NPOS || text.first('#') != RW_NPOS ||
         FileNamePattern().index(text, &length, 0) != RW_NPOS)
         return;
     Append(tail, "/", 1);

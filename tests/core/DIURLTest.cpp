@@ -183,6 +183,11 @@ const SetCase kSetCases[] = {
     {"empty tail", "ftp://server/dir/page.html", kTail, "", "ftp://server/"},
     {"tail of a dot file", "ftp://server/dir/page.html", kTail, "/.profile", "ftp://server/.profile/"},
     {"tail ending in a slash", "ftp://server/dir/page.html", kTail, "/dir/", "ftp://server/dir/"},       // ends in '/'
+    // a fragment is the caller's text, as a query is: nothing appended to it
+    {"tail with a fragment", "ftp://server/dir/page.html", kTail, "/page#intro", "ftp://server/page#intro"},
+    {"tail of only a fragment", "ftp://server/dir/page.html", kTail, "#s", "ftp://server/#s"},
+    {"tail with an empty fragment", "ftp://server/dir/page.html", kTail, "/a#", "ftp://server/a#"},
+    {"tail with a query and a fragment", "ftp://server/dir/page.html", kTail, "/a?q#f", "ftp://server/a?q#f"},
     {"tail ending in a dot", "ftp://server/dir/page.html", kTail, "/file.", "ftp://server/file./"},
     {"tail with several dots", "ftp://server/dir/page.html", kTail, "/a.b.c", "ftp://server/a.b.c"},
     {"port added", "ftp://server/x", kPort, "210", "ftp://server:210/x"},
@@ -257,9 +262,27 @@ const AddBaseCase kAddBaseCases[] = {
     {"relative with a port throws", ":21/x", "ftp://server", nullptr},     // has a port
     {"relative base throws", "/x", "/y", nullptr},                  // the base is relative
 };
+
+// The resolution examples of RFC 3986 section 5.4 that this grammar reads as
+// relative (no host and no port), against the RFC's base. The base's path is
+// replaced, not merged, with the trailing '/' rule of Tail: so the answers
+// differ from the RFC's merged ones, but a query or fragment is never changed.
+const AddBaseCase kRfc3986Cases[] = {
+    {"absolute path", "/g", "http://a/b/c/d;p?q", "http://a/g/"},
+    {"network path", "//g", "http://a/b/c/d;p?q", "http://a//g/"},
+    {"query only", "?y", "http://a/b/c/d;p?q", "http://a/?y"},
+    {"fragment only", "#s", "http://a/b/c/d;p?q", "http://a/#s"},
+    {"empty reference", "", "http://a/b/c/d;p?q", "http://a/"},
+    {"dot segment", "/./g", "http://a/b/c/d;p?q", "http://a/./g/"},
+    {"dot dot segment", "/../g", "http://a/b/c/d;p?q", "http://a/../g/"},
+    {"path with a fragment", "/g#s", "http://a/b/c/d;p?q", "http://a/g#s"},
+    {"path with a query and a fragment", "/g?y#s", "http://a/b/c/d;p?q", "http://a/g?y#s"},
+};
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, DIURLAddBaseTest, testing::ValuesIn(kAddBaseCases),
+                         ditest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Rfc3986, DIURLAddBaseTest, testing::ValuesIn(kRfc3986Cases),
                          ditest::CaseName());
 
 TEST(DIURLTest, AddBaseOnAnUnparsedURLCopiesTheBase) {

@@ -2,7 +2,10 @@
 
 #include "di/DIE.h"
 #include "di/RWCString.h"
+#include "internal/LongPath.h"
 #include "internal/Win32Handles.h"
+
+#include <string>
 
 using di::detail::OwnedModule;
 
@@ -18,7 +21,11 @@ DIDLL::~DIDLL() {
 
 void DIDLL::Load(const char* path) {
     Unload();
-    OwnedModule loaded(LoadLibraryA(path));
+    // A path that is no text of the code page goes to the system as given,
+    // which then refuses it with its own code.
+    std::wstring wide;
+    OwnedModule loaded(path && di::detail::LongPath(path, wide) ? LoadLibraryW(wide.c_str())
+                                                                : LoadLibraryA(path));
     if (!loaded) {
         const DWORD code = GetLastError();
         const RWCString text =

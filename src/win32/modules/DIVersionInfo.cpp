@@ -3,12 +3,11 @@
 #include "di/DIProcess.h"
 #include "internal/AnsiText.h"
 #include "internal/GrowToFit.h"
+#include "internal/LongPath.h"
 #include "internal/VersionBlock.h"
 #include "internal/Win32Handles.h"
 
 #include <windows.h>
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +21,12 @@ struct DIVersionInfo::Block {
     std::unique_ptr<unsigned char[]> data;
     std::size_t size = 0;
     di::detail::VersionBlockLayout layout;
+    const VS_FIXEDFILEINFO* fixed = nullptr;
+
+    /// The version resource of the file name (its wide form file), read and
+    /// checked; throws DIVersionInfoE naming name when there is none or it
+    /// cannot be read whole.
+    static std::unique_ptr<Block> Load(const RWCString& name, const std::wstring& file);
 
     /// The checked entry whose value a query's result points at inside the
     /// root, or null.
@@ -53,6 +58,8 @@ RWCString Searched(const RWCString& name) {
 }
 
 // The full path of the running program's executable, or the empty string.
+// Read in UTF-16 and converted: the ANSI call may stop before a character
+// that does not fit and report a shorter path as whole.
 RWCString OwnExecutable() {
     GrowBuffer buffer;
     std::size_t size = 0;
@@ -60,27 +67,77 @@ RWCString OwnExecutable() {
         buffer,
         [](char* data, std::size_t capacity, std::size_t& got) -> long {
             // A path cut short fills the whole buffer; the size needed is unknown.
-            const DWORD n = GetModuleFileNameA(nullptr, data, static_cast<DWORD>(capacity));
-            got = n < capacity ? n : 0;
-            return n == 0          ? reg::kFileNotFound
-                   : n >= capacity ? reg::kInsufficientBuffer
-                                   : reg::kSuccess;
+            const DWORD units = static_cast<DWORD>(capacity / sizeof(wchar_t));
+            const DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(data), units);
+            got = n < units ? std::size_t(n) * sizeof(wchar_t) : 0;
+            return n == 0       ? reg::kFileNotFound
+                   : n >= units ? reg::kInsufficientBuffer
+                                : reg::kSuccess;
         },
         size);
-    return status == reg::kSuccess ? RWCString(buffer.Data(), static_cast<unsigned>(size))
-                                   : RWCString();
+    RWCString path;
+    if (status != reg::kSuccess ||
+        !di::detail::AnsiFromWide(reinterpret_cast<const wchar_t*>(buffer.Data()),
+                                  size / sizeof(wchar_t), path))
+        return RWCString();
+    return path;
+}
+
+// 1 when file (a wide path) names a regular file: one that opens as a disk
+// file and is no directory. Devices (NUL, CON, ...) report file attributes
+// too, so the type of the open file decides.
+int IsRegular(const std::wstring& file) {
+    const di::detail::OwnedHandle handle(
+        CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    return handle && GetFileType(handle.Get()) == FILE_TYPE_DISK &&
+                   GetFileInformationByHandle(handle.Get(), &information) &&
+                   !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+               ? 1
+               : 0;
+}
+
+int IsRegular(const RWCString& name, std::wstring& file) {
+    return di::detail::LongPath(name.data(), file) ? IsRegular(file) : 0;
+}
+
+// The module file that a DIVersionInfo of path reads, as a name for texts
+// and in its wide form (file); throws file_not_found when there is none.
+RWCString FindModule(const char* const path, std::wstring& file) {
+    RWCString name;
+    if (path) {
+        name = path;
+    } else {
+        const DICommandLine line = DIProcess::CommandLine();
+        name = line[0];
+    }
+    if (!IsRegular(name, file))
+        name = Searched(name);
+    if (!path && !IsRegular(name, file)) {
+        // Argument 0 often names no file: a program started as "tool"
+        // without ".exe", or by a relative path after the current
+        // directory changed. The running program's own file is meant.
+        const RWCString own = OwnExecutable();
+        if (!own.isNull())
+            name = own;
+    }
+    if (!IsRegular(name, file))
+        throw DIVersionInfoE(DIVersionInfoE::file_not_found, __FILE__, __LINE__,
+                             ("Unable to locate " + name).data());
+    return name;
 }
 
 // The true size of the file's version resource, as the loader finds it in
 // the file mapped as data; 0 when that cannot be told.
-std::size_t ResourceSize(const RWCString& name) {
+std::size_t ResourceSize(const std::wstring& file) {
     const di::detail::OwnedModule module(
-        LoadLibraryExA(name.data(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!module)
         return 0;
     // The first version resource (RT_VERSION, 16), the one the system reads.
     const HRSRC resource =
-        FindResourceA(module.Get(), MAKEINTRESOURCEA(VS_VERSION_INFO), MAKEINTRESOURCEA(16));
+        FindResourceW(module.Get(), MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
     return resource ? SizeofResource(module.Get(), resource) : 0;
 }
 
@@ -90,30 +147,10 @@ DIVersionInfo::Version MakeVersion(DWORD most, DWORD least) {
 
 } // namespace
 
-DIVersionInfo::DIVersionInfo(const char* const path) : fixed_(nullptr) {
-    RWCString name;
-    if (path) {
-        name = path;
-    } else {
-        const DICommandLine line = DIProcess::CommandLine();
-        name = line[0];
-    }
-    if (!IsRegularFile(name.data()))
-        name = Searched(name);
-    if (!path && !IsRegularFile(name.data())) {
-        // Argument 0 often names no file: a program started as "tool"
-        // without ".exe", or by a relative path after the current
-        // directory changed. The running program's own file is meant.
-        const RWCString own = OwnExecutable();
-        if (!own.isNull())
-            name = own;
-    }
-    if (!IsRegularFile(name.data()))
-        throw DIVersionInfoE(DIVersionInfoE::file_not_found, __FILE__, __LINE__,
-                             ("Unable to locate " + name).data());
-
+std::unique_ptr<DIVersionInfo::Block> DIVersionInfo::Block::Load(const RWCString& name,
+                                                                 const std::wstring& file) {
     DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeA(name.data(), &handle);
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
     if (size == 0)
         throw DIVersionInfoE(DIVersionInfoE::no_version_info, __FILE__, __LINE__,
                              ("Cannot read version information from " + name).data());
@@ -127,14 +164,14 @@ DIVersionInfo::DIVersionInfo(const char* const path) : fixed_(nullptr) {
     // Zeroed, so that a length claimed past what the system copied meets zeros.
     block->data.reset(new unsigned char[size]());
     block->size = size;
-    if (!GetFileVersionInfoA(name.data(), handle, size, block->data.get()))
+    if (!GetFileVersionInfoW(file.c_str(), handle, size, block->data.get()))
         throw unreadable();
 
     // The block's structure, checked against the resource's true size, before
     // any query: the queries trust the lengths the block claims. Without the
     // true size, a wide block must leave room for the system's conversion of
     // texts to ANSI behind it (twice its root and four bytes).
-    const std::size_t resource = ResourceSize(name);
+    const std::size_t resource = ResourceSize(file);
     di::detail::VersionBlockLayout& layout = block->layout;
     if (!di::detail::CheckVersionBlock(block->data.get(), size, resource ? resource : size,
                                        layout) ||
@@ -146,8 +183,15 @@ DIVersionInfo::DIVersionInfo(const char* const path) : fixed_(nullptr) {
     if (!VerQueryValueA(block->data.get(), "\\", &fixed, &length) ||
         fixed != block->data.get() + layout.fixedOffset || length < sizeof(VS_FIXEDFILEINFO))
         throw unreadable();
-    fixed_ = static_cast<const VS_FIXEDFILEINFO*>(fixed);
-    block_ = std::move(block);
+    block->fixed = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+    return block;
+}
+
+DIVersionInfo::DIVersionInfo(const char* const path) : fixed_(nullptr) {
+    std::wstring file;
+    const RWCString name = FindModule(path, file);
+    block_ = Block::Load(name, file);
+    fixed_ = block_->fixed;
 }
 
 DIVersionInfo::~DIVersionInfo() = default;
@@ -249,6 +293,6 @@ RWTValVector<DIVersionInfo::Translation> DIVersionInfo::Translations() const {
 }
 
 int DIVersionInfo::IsRegularFile(const char* const path) {
-    struct _stat status;
-    return path && _stat(path, &status) == 0 && (status.st_mode & _S_IFREG) ? 1 : 0;
+    std::wstring file;
+    return path && IsRegular(path, file);
 }

@@ -20,10 +20,18 @@ using Handle = di::detail::OwnedHandle;
 } // namespace
 
 std::string ProgramBesideMe(const char* name) {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, n);
-    dir.erase(dir.find_last_of("\\/") + 1);
+    // Read in UTF-16 and converted: under UTF-8 the ANSI call may stop
+    // before a character that does not fit and report success.
+    std::wstring path(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    path.resize(n < path.size() ? n : 0);
+    path.erase(path.find_last_of(L"\\/") + 1);
+    const int size = WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string dir(size > 0 ? size : 0, '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &dir[0], size,
+                            nullptr, nullptr);
     return dir + name;
 }
 

@@ -3,6 +3,7 @@
 // and its exit code. The registry tests work below their own key.
 #include "support/ChildProcess.h"
 #include "support/FileTestDirectory.h"
+#include "support/LongDirectory.h"
 #include "support/RegistryTest.h"
 #include "common/CaseName.h"
 #include "support/Utf8Text.h"
@@ -426,6 +427,26 @@ TEST(DitoolVersion, WithoutAFileReadsItsOwnResource) {
     EXPECT_EQ(0u, run.exitCode) << run.errors;
     EXPECT_NE(std::string::npos, run.output.find("type:               1 (VFT_APP)")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("  OriginalFilename: ditool.exe\n")) << run.output;
+}
+
+// A module under a path longer than MAX_PATH, named plainly and with the
+// \\?\ prefix, is read as any other.
+TEST(DitoolVersion, ModuleUnderALongPath) {
+    for (const std::size_t length : {300u, 1000u}) {
+        const ditest::LongDirectory dir(length);
+        ASSERT_TRUE(dir.Copy(ditest::Wide(ditest::ProgramBesideMe("di_fixture_module.dll")),
+                             L"di_fixture_module.dll"))
+            << GetLastError();
+        const std::string plain =
+            ditest::LongDirectory::Ansi(dir.Path()) + "\\di_fixture_module.dll";
+        for (const std::string& name : {plain, "\\\\?\\" + plain}) {
+            const Outcome run = Ditool("version " + name);
+            EXPECT_EQ(0u, run.exitCode) << name << ": " << run.errors;
+            EXPECT_EQ(0u, run.output.find("file:               " + name +
+                                          "\nfile version:       1.2.3.4\n"))
+                << run.output.substr(0, 100);
+        }
+    }
 }
 
 // ---- The registry -----------------------------------------------------------------------

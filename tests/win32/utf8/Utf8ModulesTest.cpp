@@ -1,10 +1,14 @@
 // Resource strings, version resources and the well-known registry keys made
 // from them, with texts that are not ASCII (see utf8_resources.rc.in).
+#include "support/ChildProcess.h"
 #include "support/FileTestDirectory.h"
+#include "support/LongDirectory.h"
 #include "support/Utf8Text.h"
 #include "support/ZEMKeys.h"
 
+#include "di/DIDLL.h"
 #include "di/DILoadString.h"
+#include "di/DIProcess.h"
 #include "di/DIRegKey.h"
 #include "di/DIVersionInfo.h"
 
@@ -79,6 +83,62 @@ TEST_F(Utf8VersionInfoPathTest, FileInANonAsciiFolderIsRead) {
     EXPECT_EQ(std::string(kProductName), value.data());
     DeleteFileW(ditest::Wide(copy).c_str());
     RemoveDirectoryW(ditest::Wide(folder).c_str());
+}
+
+// Without a path, argument 0 naming no file: the program's own file, from a
+// folder whose path takes more than 260 bytes in UTF-8 (three bytes a
+// character) while its UTF-16 form stays well below MAX_PATH. The ANSI
+// module name stops before a character that does not fit and reports
+// success, so it is read in UTF-16.
+TEST_F(Utf8VersionInfoPathTest, OwnProgramUnderALongUtf8PathIsFound) {
+    const std::string folder = dir_ + "\\" + ditest::Repeat("日", 80);
+    const std::string copy = folder + "\\app.exe";
+    ASSERT_GT(copy.size(), 266u);
+    ASSERT_LT(ditest::Wide(copy).size(), 248u);
+    ASSERT_TRUE(CreateDirectoryW(ditest::Wide(folder).c_str(), nullptr)) << GetLastError();
+    ASSERT_TRUE(CopyFileW(ditest::Wide(ditest::ProgramBesideMe("di_fixture_app_utf8.exe")).c_str(),
+                          ditest::Wide(copy).c_str(), TRUE))
+        << GetLastError();
+    // di.dll and the runtime it needs are found beside the test programs.
+    const std::string path = DIProcess::Expand("%PATH%").data();
+    std::string beside = ditest::ProgramBesideMe("");
+    beside.pop_back();
+    SetEnvironmentVariableA("PATH", (beside + ";" + path).c_str());
+    const ditest::ChildOutputs child = ditest::RunChildUtf8(copy, "tool --flag");
+    SetEnvironmentVariableA("PATH", path.c_str());
+    EXPECT_EQ(0u, child.exitCode) << child.errors;
+    EXPECT_EQ("9.8.7.6 Fixture App", child.output);
+    DeleteFileW(ditest::Wide(copy).c_str());
+    RemoveDirectoryW(ditest::Wide(folder).c_str());
+}
+
+// A module under a path of 300 characters, its folders named in CJK
+// (nearly 900 bytes in UTF-8): read and loaded, the name never cut.
+TEST(Utf8LongPathTest, ModuleUnderALongNonAsciiPath) {
+    const ditest::LongDirectory dir(300, L"日本");
+    ASSERT_EQ(300u, dir.Path().size());
+    ASSERT_TRUE(
+        dir.Copy(ditest::Wide(ditest::ProgramBesideMe("di_fixture_module.dll")), L"モジュール.dll"))
+        << GetLastError();
+    const std::string name = ditest::Utf8(dir.Path()) + "\\モジュール.dll";
+    {
+        const DIVersionInfo info(name.c_str());
+        EXPECT_EQ(1, info.FileVersion().major);
+        EXPECT_EQ(4, info.FileVersion().build);
+    }
+    {
+        DIDLL dll(name.c_str());
+        const DIDLL::Function answer = dll.GetFunctionAddress("DIFixtureAnswer");
+        ASSERT_NE(nullptr, answer);
+        EXPECT_EQ(42, answer());
+    }
+    try {
+        const DIVersionInfo info((name + "x").c_str());
+        ADD_FAILURE() << "read a file that does not exist";
+    } catch (const DIVersionInfoE& e) {
+        EXPECT_EQ(DIVersionInfoE::file_not_found, e.Reason());
+        EXPECT_EQ("Unable to locate " + name + "x", e.Explanation());
+    }
 }
 
 // The DWORD named DITestMarker at HKEY_CURRENT_USER\<path>, read through
