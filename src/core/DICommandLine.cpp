@@ -3,6 +3,9 @@
 #include "internal/ProcessCommandLineText.h"
 #include "internal/QuotedArgument.h"
 
+#include <cstring>
+#include <memory>
+
 namespace {
 
 bool isBlank(char c) {
@@ -139,12 +142,25 @@ void DICommandLine::AppendBackslashes(RWCString& text, unsigned count) const {
 }
 
 void DICommandLine::Parse(const RWCString& text) {
+    // The arguments are read into one scratch buffer (never longer than the
+    // text), and each is copied out once, at its exact length, into an
+    // entry made for it at the end of the vector: a short argument needs no
+    // heap memory at all, a long one a single allocation.
     enum { between, in_argument, in_quotes } state = between;
-    RWCString pending;
+    const char* const data = text.data();
     const unsigned n = text.length();
+    char small[256];
+    std::unique_ptr<char[]> large(n > sizeof small ? new char[n] : nullptr);
+    char* const scratch = large ? large.get() : small;
+    unsigned length = 0; // of the pending argument, in scratch
     auto endArgument = [&] {
-        arguments_.append(pending);
-        pending = RWCString();
+        arguments_.append(RWCString());
+        arguments_(arguments_.entries() - 1).append(scratch, length);
+        length = 0;
+    };
+    auto add = [&](const char* from, unsigned count) {
+        std::memcpy(scratch + length, from, count);
+        length += count;
     };
     auto beginArgument = [&] {
         if (state == between)
@@ -153,15 +169,22 @@ void DICommandLine::Parse(const RWCString& text) {
 
     unsigned i = 0;
     while (i < n) {
-        const char c = text[i];
+        const char c = data[i];
         if (isBlank(c)) {
             if (state == in_argument) {
                 endArgument();
                 state = between;
+                ++i;
             } else if (state == in_quotes) {
-                pending.append(c);
+                // Blanks and ordinary characters, up to a quote or backslash.
+                unsigned end = i + 1;
+                while (end < n && data[end] != '"' && data[end] != '\\')
+                    ++end;
+                add(data + i, end - i);
+                i = end;
+            } else {
+                ++i;
             }
-            ++i;
         } else if (c == '"') {
             if (state != in_quotes) {
                 // An opening quote joins what came before with what follows.
@@ -171,7 +194,7 @@ void DICommandLine::Parse(const RWCString& text) {
                 break;
             } else {
                 state = in_argument;
-                if (isBlank(text[i + 1])) {
+                if (isBlank(data[i + 1])) {
                     endArgument();
                     state = between;
                     i += 2;
@@ -182,24 +205,31 @@ void DICommandLine::Parse(const RWCString& text) {
         } else if (c == '\\') {
             if (i + 1 == n)
                 break; // a final backslash is dropped
-            const char next = text[i + 1];
+            const char next = data[i + 1];
             if (isBlank(next)) {
                 ++i; // dropped; the blank is read as usual
                 continue;
             }
-            if (next != '"')
-                pending.append('\\');
-            pending.append(next);
+            // A backslash and its character, or an escaped quote alone: never
+            // more bytes than were read.
+            add(next == '"' ? data + i + 1 : data + i, next == '"' ? 1 : 2);
             beginArgument();
             i += 2;
         } else {
-            pending.append(c);
+            // A run of ordinary characters (blanks too inside quotes).
+            const bool quoted = state == in_quotes;
+            unsigned end = i + 1;
+            while (end < n && data[end] != '"' && data[end] != '\\' &&
+                   (quoted || !isBlank(data[end])))
+                ++end;
+            add(data + i, end - i);
             beginArgument();
-            ++i;
+            i = end;
         }
     }
-    if (!pending.isNull())
-        arguments_.append(pending);
+    // The pending argument counts at the end only when it is not empty.
+    if (length > 0)
+        endArgument();
 }
 
 DICommandLine::operator RWCString() const {
