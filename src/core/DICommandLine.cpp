@@ -143,9 +143,9 @@ void DICommandLine::AppendBackslashes(RWCString& text, unsigned count) const {
 
 void DICommandLine::Parse(const RWCString& text) {
     // The arguments are read into one scratch buffer (never longer than the
-    // text), and each is copied out once, at its exact length, into an
-    // entry made for it at the end of the vector: a short argument needs no
-    // heap memory at all, a long one a single allocation.
+    // text), and each is copied out once, at its exact length, and moved
+    // into the vector: a short argument needs no heap memory at all, a long
+    // one a single allocation.
     enum { between, in_argument, in_quotes } state = between;
     const char* const data = text.data();
     const unsigned n = text.length();
@@ -154,8 +154,7 @@ void DICommandLine::Parse(const RWCString& text) {
     char* const scratch = large ? large.get() : small;
     unsigned length = 0; // of the pending argument, in scratch
     auto endArgument = [&] {
-        arguments_.append(RWCString());
-        arguments_(arguments_.entries() - 1).append(scratch, length);
+        arguments_.append(RWCString(scratch, length));
         length = 0;
     };
     auto add = [&](const char* from, unsigned count) {
