@@ -114,7 +114,9 @@ private:
     /// Frees data that no reference counts any more. A thread that has just
     /// moved to new data may still be leaving its locks: both are taken, in
     /// order, first.
-    static void Free(DIRefCountedData<T>* data) {
+    /// Kept out of line, so that letting go of a shared reference stays a
+    /// decrement and a test where it is called.
+    [[gnu::noinline]] static void Free(DIRefCountedData<T>* data) {
         data->valueLock_.Lock(0xFFFFFFFFul);
         data->countLock_.Lock(0xFFFFFFFFul);
         data->countLock_.Unlock();
