@@ -11,13 +11,23 @@ if(WIN32)
     # The toolkit's Windows half sits in src/internal/win32.
     file(GLOB_RECURSE DI_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/win32/*.cpp
          ${PROJECT_SOURCE_DIR}/src/internal/win32/*.cpp)
-    configure_file(${PROJECT_SOURCE_DIR}/src/win32/di.rc.in ${PROJECT_BINARY_DIR}/di.rc @ONLY)
-    add_library(di SHARED ${DI_CORE_SOURCES} ${DI_PLATFORM_SOURCES} ${PROJECT_BINARY_DIR}/di.rc)
-    target_compile_definitions(di PRIVATE DI_BUILDING_DLL)
+    if(DI_SHARED)
+        configure_file(${PROJECT_SOURCE_DIR}/src/win32/di.rc.in ${PROJECT_BINARY_DIR}/di.rc @ONLY)
+        add_library(di SHARED ${DI_CORE_SOURCES} ${DI_PLATFORM_SOURCES} ${PROJECT_BINARY_DIR}/di.rc)
+        target_compile_definitions(di PRIVATE DI_BUILDING_DLL)
+    else()
+        # libdi.a: no entry point and no version resource (both are the
+        # DLL's); callers see DI_API empty through DI_STATIC.
+        list(FILTER DI_PLATFORM_SOURCES EXCLUDE REGEX "/DllMain\\.cpp$")
+        add_library(di STATIC ${DI_CORE_SOURCES} ${DI_PLATFORM_SOURCES})
+        target_compile_definitions(di PUBLIC DI_STATIC)
+    endif()
     target_compile_definitions(di PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
     target_link_libraries(di PRIVATE advapi32 user32 version shell32)
-    # di.dll and libdi.dll.a, as Windows callers expect.
-    set_target_properties(di PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+    # di.dll and libdi.dll.a, as Windows callers expect (and libdi.a).
+    if(DI_SHARED)
+        set_target_properties(di PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+    endif()
     include(${PROJECT_SOURCE_DIR}/cmake/MinGWRuntime.cmake)
     # The UTF-8 manifest as a resource object that programs link in to make
     # UTF-8 their code page (di_use_utf8); installed for consumers too.
@@ -35,40 +45,11 @@ else()
 endif()
 
 add_library(di::di ALIAS di)
+# Consumers are compiled as C++17 at least, however they set their standard.
+target_compile_features(di PUBLIC cxx_std_17)
 # di_use_utf8(target): does nothing outside Windows.
 include(${PROJECT_SOURCE_DIR}/cmake/DIUseUtf8.cmake)
 target_include_directories(di
     PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>
     PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(di PRIVATE ${DI_WARNINGS})
-
-# Installation: headers, di.dll with its import library (and, on Windows,
-# the MinGW runtime DLLs beside it), and a CMake package so consumers write
-# find_package(di) and target_link_libraries(app PRIVATE di::di).
-include(GNUInstallDirs)
-include(CMakePackageConfigHelpers)
-install(TARGETS di EXPORT diTargets
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/di DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-if(WIN32)
-    install(FILES ${DI_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
-    # The UTF-8 opt-in: the manifest and its resource script for programs
-    # built otherwise, and the compiled resource object that di_use_utf8
-    # links into CMake consumers.
-    install(FILES ${PROJECT_SOURCE_DIR}/cmake/utf8.manifest ${PROJECT_SOURCE_DIR}/cmake/utf8.rc
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/di)
-    install(FILES $<TARGET_OBJECTS:di_utf8> DESTINATION ${CMAKE_INSTALL_LIBDIR}/di
-            RENAME utf8-manifest.o)
-endif()
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/DIUseUtf8.cmake DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di)
-install(EXPORT diTargets NAMESPACE di:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di)
-configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/diConfig.cmake.in
-                              ${PROJECT_BINARY_DIR}/diConfig.cmake
-                              INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di
-                              PATH_VARS CMAKE_INSTALL_LIBDIR)
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/diConfigVersion.cmake
-                                 COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/diConfig.cmake ${PROJECT_BINARY_DIR}/diConfigVersion.cmake
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/di)

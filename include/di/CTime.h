@@ -15,6 +15,7 @@ public:
     /// The seconds since 1 January 1970 UTC.
     long long GetTime() const { return time_; }
 
+    /// Whether both stand for the same second.
     bool operator==(const CTime& other) const { return time_ == other.time_; }
     bool operator!=(const CTime& other) const { return time_ != other.time_; }
 

@@ -11,9 +11,17 @@
 //   the C runtime read back exactly this vector. Use it for any argument that
 //   comes from outside (user input, file names, network data).
 //
-// A batch file (argument 0 ending in .bat or .cmd, in any case, trailing
-// dots and blanks ignored) is run by cmd.exe, which reads the line as
-// commands first, so QuotedCommandLine() follows cmd.exe's rules for it:
+// Both read and write the text by characters of the process's ANSI code
+// page: in a double-byte code page (932, 936, 949, 950) the second byte of a
+// character may be 0x5C, and it is never taken for a backslash.
+//
+// A batch file is run by cmd.exe, which reads the line as commands first.
+// Argument 0 names one when the file that Windows resolves it to ends in .bat
+// or .cmd, in any case: / and \ both separate, the segments . and .. are
+// resolved, trailing dots and blanks of each segment and a final ::$DATA
+// (the default stream) are dropped, so C:\t\run.bat\. and
+// C:\t\run.bat\sub\.. name run.bat. QuotedCommandLine() follows cmd.exe's
+// rules for it:
 // - every argument is written between double quotes and nothing is
 //   escaped; inside quotes cmd.exe takes & | < > ( ) ^ @ and its separators
 //   (blanks , ; =) as text, and the batch file reads argument n back exactly
@@ -30,11 +38,18 @@
 //   (invalid_command_line): one holding '%' (expanded even inside quotes),
 //   '!' (expanded too when delayed expansion is on, which the registry can
 //   set for every cmd.exe), '"' (cmd.exe has no escape for it inside
-//   quotes), a line break or another control character (tab excepted).
+//   quotes), a line break or another control character (tab excepted);
+// - a line longer than cmd.exe reads throws too: cmd.exe takes at most 8191
+//   characters of its command /c "line" (counted in UTF-16 units) and of a
+//   longer one runs nothing, yet exits 0.
+// An application name given to CreateProcess must name the same file as
+// argument 0: the quoting is chosen by argument 0 alone.
 // The quoting is for cmd.exe's own reading; a batch file that passes %1 on
 // to a program hands that program cmd.exe's text, not CommandLineToArgvW's.
 // A line for cmd.exe itself (argument 0 "cmd.exe", "/c", ...) is quoted the
 // usual way, for CommandLineToArgvW: cmd.exe reads its commands as they are.
+//
+// Example: examples/args/main.cpp
 #pragma once
 
 #include "di/DICommandLineE.h"
@@ -72,7 +87,8 @@ public:
     /// exactly these arguments. Argument 0 is a program name, which Windows
     /// reads without escapes: it is quoted when empty or holding blanks, and
     /// one holding a double quote throws DICommandLineE (invalid_command_line).
-    /// So does any argument holding a NUL, which no command line can carry.
+    /// So does any argument holding a NUL, which no command line can carry,
+    /// or, in a double-byte code page, bytes that are no character of it.
     /// When argument 0 names a batch file, the line is quoted for cmd.exe
     /// instead, and what cmd.exe cannot take literally throws (see above).
     RWCString QuotedCommandLine() const;

@@ -9,6 +9,7 @@
 
 class DI_API DIEventE : public DIE {
 public:
+    /// Why an event operation failed, with each reason's default text.
     enum reason {
         access_denied,      ///< "Incorrect access for attempted operation"
         already_exists,     ///< "Attempt to create an event that already exists"

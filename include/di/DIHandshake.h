@@ -11,6 +11,8 @@
 // Failures are thrown as an exception_reason value (catch it by value);
 // a DIEventE from opening the events passes through. A handshake is never
 // copied; one that threw from Signal or Wait stays usable.
+//
+// Example: examples/mutex/main.cpp
 #pragma once
 
 #include "di/DIEvent.h"

@@ -4,6 +4,8 @@
 // closes the handle without releasing: a mutex destroyed while owned is
 // abandoned, and the next owner's WasAbandoned() says so. Creating or
 // opening throws DIMutexE; after a throw no handle is left open.
+//
+// Example: examples/mutex/main.cpp
 #pragma once
 
 #include "di/DIExport.h"

@@ -8,6 +8,7 @@
 
 class DI_API DIMutexE : public DIE {
 public:
+    /// Why a mutex could not be made or opened, with each default text.
     enum reason {
         already_exists, ///< "Cannot create a mutex since one already exists with the same name"
         cannot_create,  ///< "Cannot create a mutex"

@@ -10,6 +10,8 @@
 
 class DI_API DINetE : public DIE {
 public:
+    /// One reason per networking exception type, in the order of the
+    /// translating constructors below.
     enum reason {
         bad_address_format,
         connection_reset,

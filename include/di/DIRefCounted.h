@@ -18,6 +18,7 @@
 
 template <class T> class DIRefCounted : public DISync {
 public:
+    /// The function that frees the shared value when its last copy goes.
     typedef typename DIRefCountedData<T>::releaser releaser;
 
     /// New data (count 1) holding a value-initialised T (the null key).

@@ -23,6 +23,8 @@
 //
 // One DIRegKey object is used by one thread at a time; copies that share a
 // key may be used, copied and destroyed on different threads at once.
+//
+// Example: examples/registry/main.cpp
 #pragma once
 
 #include "di/DIErrorState.h"

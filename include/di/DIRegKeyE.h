@@ -10,6 +10,7 @@
 
 class DI_API DIRegKeyE : public DIE {
 public:
+    /// Why a key could not be opened or created, with each default text.
     enum reason {
         invalid_parent_key,  ///< "Invalid parent key" (status 6)
         invalid_subkey_name, ///< "Invalid subkey name for the given parent key" (status 2 or 161)

@@ -11,6 +11,8 @@
 // sharing is real: other openers (in any process) are admitted or refused by
 // the system. The base is std::iostream rather than std::fstream, because a
 // standard file stream cannot be opened with a share mode.
+//
+// Example: examples/tempfile/main.cpp
 #pragma once
 
 #include "di/CFileStatus.h"

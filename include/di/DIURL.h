@@ -25,6 +25,8 @@
 // The setters need a parsed URL: on a default-constructed one (absent
 // components) they throw DIE (reason 0) and change nothing. An object is used
 // by one thread at a time; any number of URLs may be parsed at once.
+//
+// Example: examples/url/main.cpp
 #pragma once
 
 #include "di/DIExport.h"

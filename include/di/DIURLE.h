@@ -6,6 +6,7 @@
 
 class DI_API DIURLE : public DIE {
 public:
+    /// Why a URL operation failed, with each default text.
     enum reason {
         invalid_url, ///< "Invalid or incomplete URL"
         not_relative ///< "Cannot add a base URL to a non-relative URL"

@@ -14,6 +14,8 @@
 // one, and the table of names is kept until a variable is added or a
 // reference to one is handed out (through which it could be renamed). So a
 // vector is for one thread at a time, Substitute included.
+//
+// Example: examples/subst/main.cpp
 #pragma once
 
 #include "di/DIE.h"

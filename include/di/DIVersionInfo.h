@@ -5,6 +5,8 @@
 // it reads the running program's own resource. The object does not change
 // after construction, so several threads may query one object at once. It
 // owns a copy of the resource and is neither copied nor assigned.
+//
+// Example: examples/version/main.cpp
 #pragma once
 
 #include "di/DIExport.h"
@@ -21,16 +23,16 @@ class DI_API DIVersionInfo {
 public:
     /// A version written major.minor.release.build in the resource.
     struct Version {
-        std::uint16_t major;
-        std::uint16_t minor;
-        std::uint16_t release;
-        std::uint16_t build;
+        std::uint16_t major;   ///< the first number
+        std::uint16_t minor;   ///< the second number
+        std::uint16_t release; ///< the third number
+        std::uint16_t build;   ///< the fourth number
     };
 
     /// One language and code-page pair that the resource declares.
     struct Translation {
-        std::uint32_t code_page_id;
-        std::uint32_t language_id;
+        std::uint32_t code_page_id; ///< the code page, e.g. 1200 (0x04B0, Unicode)
+        std::uint32_t language_id;  ///< the Windows language identifier, e.g. 0x0409
     };
 
     /// Windows language identifiers, the first half of a string-table key.

@@ -27,6 +27,7 @@
 
 class DI_API RWCRegexp {
 public:
+    /// The outcome of compiling the pattern.
     enum statVal {
         OK = 0,  ///< compiled
         ILLEGAL, ///< malformed: unclosed class, dangling backslash, nothing to repeat

@@ -22,6 +22,8 @@ class RWCSubStringConst;
 
 class DI_API RWCString {
 public:
+    /// How comparisons and searches treat letter case: exact, or ASCII
+    /// letters compared without case.
     enum caseCompare { exact, ignoreCase };
 
     /// An empty string.
@@ -73,20 +75,27 @@ public:
     RWCString& replace(unsigned pos, unsigned n, const char* text);
     RWCString& replace(unsigned pos, unsigned n, const RWCString& text);
 
+    /// Adds text at the end (a C text up to its NUL, or its first m bytes);
+    /// returns this string.
     RWCString& append(const char* text);
     RWCString& append(const char* text, unsigned m);
     RWCString& append(const RWCString& text);
     /// Appends n copies of c.
     RWCString& append(char c, unsigned n = 1);
+    /// Adds text at the front (a C text up to its NUL, or its first m
+    /// bytes); returns this string.
     RWCString& prepend(const char* text);
     RWCString& prepend(const char* text, unsigned m);
     RWCString& prepend(const RWCString& text);
+    /// Inserts the text before pos (a pos past the end appends); returns
+    /// this string.
     RWCString& insert(unsigned pos, const char* text);
     RWCString& insert(unsigned pos, const RWCString& text);
     /// Removes everything from pos on (pos past the end removes nothing).
     RWCString& remove(unsigned pos);
     /// Removes n bytes at pos (clamped).
     RWCString& remove(unsigned pos, unsigned n);
+    /// append(text), or append(c, 1).
     RWCString& operator+=(const char* text) { return append(text); }
     RWCString& operator+=(const RWCString& text) { return append(text); }
     RWCString& operator+=(char c) { return append(c, 1); }
@@ -124,11 +133,13 @@ private:
     std::string s_;
 };
 
+/// Whether both hold the same bytes (a text compares up to its NUL).
 DI_API bool operator==(const RWCString& a, const RWCString& b);
 DI_API bool operator==(const RWCString& a, const char* b);
 inline bool operator==(const char* a, const RWCString& b) {
     return b == a;
 }
+/// Whether the bytes differ.
 inline bool operator!=(const RWCString& a, const RWCString& b) {
     return !(a == b);
 }
@@ -138,10 +149,12 @@ inline bool operator!=(const RWCString& a, const char* b) {
 inline bool operator!=(const char* a, const RWCString& b) {
     return !(b == a);
 }
+/// Byte-wise order (compareTo with exact case).
 inline bool operator<(const RWCString& a, const RWCString& b) {
     return a.compareTo(b) < 0;
 }
 
+/// A new string of a followed by b.
 DI_API RWCString operator+(const RWCString& a, const RWCString& b);
 DI_API RWCString operator+(const RWCString& a, const char* b);
 DI_API RWCString operator+(const char* a, const RWCString& b);

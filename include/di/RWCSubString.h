@@ -8,8 +8,11 @@
 #include "di/DIExport.h"
 #include "di/RWCString.h"
 
+/// A read-only range of bytes of an RWCString, as a const string's
+/// operator()(start, n) returns it; valid while the string is unchanged.
 class DI_API RWCSubStringConst {
 public:
+    /// The length bytes of str from start (start RW_NPOS: a null substring).
     RWCSubStringConst(const RWCString& str, unsigned start, unsigned length)
         : str_(&str), start_(start), length_(length) {}
 
@@ -33,9 +36,12 @@ private:
 
 class DI_API RWCSubString {
 public:
+    /// The length bytes of str from start (start RW_NPOS: a null substring).
     RWCSubString(RWCString& str, unsigned start, unsigned length)
         : str_(&str), start_(start), length_(length) {}
 
+    /// As RWCSubStringConst: the first byte's position (RW_NPOS when null),
+    /// the number of bytes, null or not, the first byte, the byte at i.
     unsigned start() const noexcept { return start_; }
     unsigned length() const noexcept { return length_; }
     bool isNull() const noexcept { return start_ == RW_NPOS; }
@@ -48,6 +54,7 @@ public:
     RWCSubString& operator=(const RWCString& text);
     RWCSubString& operator=(const RWCSubString& other);
 
+    /// The same range, read-only.
     operator RWCSubStringConst() const { return RWCSubStringConst(*str_, start_, length_); }
 
 private:

@@ -11,8 +11,10 @@ class RWNetInvalidSocket {};
 class RWNetCantRecv {};
 class RWNetCantSend {};
 
+/// A host name that did not resolve.
 class RWInetHostNotFound {
 public:
+    /// Keeps host, which host() returns.
     explicit RWInetHostNotFound(const RWCString& host) : host_(host) {}
     RWCString host() const { return host_; }
 
@@ -20,8 +22,10 @@ private:
     RWCString host_;
 };
 
+/// A service name that did not resolve.
 class RWInetServiceNotFound {
 public:
+    /// Keeps service, which service() returns.
     explicit RWInetServiceNotFound(const RWCString& service) : service_(service) {}
     RWCString service() const { return service_; }
 
@@ -29,8 +33,10 @@ private:
     RWCString service_;
 };
 
+/// A failed select(), with its error number.
 class RWNetSelectException {
 public:
+    /// Keeps the error number, which errorNumber() returns.
     explicit RWNetSelectException(int errorNumber) : errorNumber_(errorNumber) {}
     int errorNumber() const { return errorNumber_; }
 
@@ -38,8 +44,10 @@ private:
     int errorNumber_;
 };
 
+/// A socket error, with its error number.
 class RWSockErr {
 public:
+    /// Keeps the error number, which errorNumber() returns.
     explicit RWSockErr(int errorNumber) : errorNumber_(errorNumber) {}
     int errorNumber() const { return errorNumber_; }
 

@@ -20,6 +20,7 @@ public:
     /// The number of values.
     unsigned entries() const noexcept { return static_cast<unsigned>(items_.size()); }
     unsigned length() const noexcept { return entries(); }
+    /// Whether there are no values.
     bool isEmpty() const noexcept { return items_.empty(); }
     /// How many values fit before the storage grows.
     unsigned capacity() const noexcept { return static_cast<unsigned>(items_.capacity()); }
@@ -30,6 +31,7 @@ public:
     /// The value at i, unchecked.
     T& operator()(unsigned i) { return items_[i]; }
     const T& operator()(unsigned i) const { return items_[i]; }
+    /// The first and the last value; throw RWBoundsErr when there is none.
     T& first() { return (*this)[0]; }
     T& last() { return (*this)[entries() - 1]; }
 
@@ -65,6 +67,7 @@ public:
                 return i;
         return 0xFFFFFFFFu;
     }
+    /// Whether index(value) finds it.
     bool contains(const T& value) const { return index(value) != 0xFFFFFFFFu; }
     /// Removes every value (the storage is kept).
     void clear() noexcept { items_.clear(); }

@@ -14,6 +14,7 @@ public:
     /// n copies of value.
     RWTValVector(unsigned n, const T& value) : items_(n, value) {}
 
+    /// The number of values.
     unsigned length() const noexcept { return static_cast<unsigned>(items_.size()); }
 
     /// The value at i; throws RWBoundsErr unless i < length().

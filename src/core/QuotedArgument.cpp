@@ -27,7 +27,7 @@ bool ArgumentNeedsQuoting(const RWCString& s) {
     return false;
 }
 
-void AppendQuotedArgument(RWCString& line, const RWCString& argument) {
+void AppendQuotedArgument(RWCString& line, const RWCString& argument, const CodePageRule& rule) {
     if (!ArgumentNeedsQuoting(argument)) {
         line.append(argument);
         return;
@@ -37,18 +37,21 @@ void AppendQuotedArgument(RWCString& line, const RWCString& argument) {
     // following the argument's final run.
     line.append('"');
     unsigned backslashes = 0;
-    for (unsigned k = 0; k < argument.length(); ++k) {
+    for (unsigned k = 0; k < argument.length();) {
+        const unsigned length = rule.CharacterLength(argument, k);
         const char c = argument[k];
-        if (c == '\\') {
+        if (length == 1 && c == '\\') {
             ++backslashes;
+            ++k;
             continue;
         }
-        if (c == '"')
+        if (length == 1 && c == '"')
             AppendBackslashRun(line, backslashes, true, true);
         else
             AppendBackslashRun(line, backslashes, false, false);
         backslashes = 0;
-        line.append(c);
+        line.append(argument.data() + k, length);
+        k += length;
     }
     AppendBackslashRun(line, backslashes, true, false);
     line.append('"');

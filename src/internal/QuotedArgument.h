@@ -5,6 +5,7 @@
 #pragma once
 
 #include "di/RWCString.h"
+#include "internal/CodePageRule.h"
 
 namespace di::detail {
 
@@ -15,7 +16,9 @@ bool ArgumentNeedsQuoting(const RWCString& argument);
 /// Appends argument to line: as it is when nothing in it needs quoting,
 /// else between double quotes, with each quote escaped by a backslash and
 /// the backslashes before a quote (or the closing quote) doubled. An empty
-/// argument is written as two quotes.
-void AppendQuotedArgument(RWCString& line, const RWCString& argument);
+/// argument is written as two quotes. The argument is read by characters
+/// of rule's code page: the second byte of a double-byte character is never
+/// a backslash.
+void AppendQuotedArgument(RWCString& line, const RWCString& argument, const CodePageRule& rule);
 
 } // namespace di::detail

@@ -26,7 +26,7 @@ RWCString ProcessCommandLineText() {
         if (begin > 0)
             line.append(' ');
         const RWCString argument(raw.data() + begin, static_cast<unsigned>(end - begin));
-        AppendQuotedArgument(line, argument);
+        AppendQuotedArgument(line, argument, ActiveCodePageRule());
         lastEmpty = argument.isNull();
         begin = end + 1;
     }

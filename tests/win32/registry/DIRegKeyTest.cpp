@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -302,6 +304,62 @@ TEST_F(DIRegKeyTest, CopiesOnManyThreads) {
         EXPECT_EQ(1, DIRegKey(original).Write("v", 1ul));
     }
     EXPECT_FALSE(IsOpenKey(shared));
+}
+
+} // namespace
+
+namespace {
+
+// Key names in the process's code page whose bytes hold 0x5C that is no
+// separator: in code page 932 表 (95 5C) and ソ (83 5C); in the others é.
+struct CodePageNames {
+    std::wstring first, second; // as the system stores them
+    std::string firstBytes, secondBytes;
+};
+
+CodePageNames NamesOfThisCodePage() {
+    if (GetACP() == 932)
+        return {L"\x8868",
+                L"\x30bd"
+                L"x",
+                "\x95\x5c",
+                "\x83\x5c"
+                "x"};
+    return {L"\xe9", L"x\xe9", "\xe9", "x\xe9"};
+}
+
+// The registry library hands key paths to the system whole: a double-byte
+// character ending in 0x5C splits no name, in a path, when created, opened,
+// enumerated and deleted. Run under code page 932 by ctest's
+// di_command_line_cp932.
+TEST_F(DIRegKeyTest, DoubleByteNamesAreKeptWhole) {
+    if (const char* acp = std::getenv("DI_TEST_ACP")) {
+        ASSERT_EQ(std::strtoul(acp, nullptr, 10), GetACP()) << "the locale did not take";
+    }
+    const CodePageNames names = NamesOfThisCodePage();
+    const std::string path = names.firstBytes + "\\" + names.secondBytes;
+    const DIRegKey created(Key(), path.c_str(), KEY_ALL_ACCESS, "", nullptr);
+    ASSERT_EQ(0, created.ErrorState());
+    HKEY wide = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(Raw(), (names.first + L"\\" + names.second).c_str(), 0,
+                                           KEY_READ, &wide));
+    if (wide)
+        RegCloseKey(wide);
+    DWORD subkeys = 0;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegQueryInfoKeyW(Raw(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(1u, subkeys);
+
+    DIRegKey parent(Key(), names.firstBytes.c_str(), KEY_ALL_ACCESS);
+    RWCString name, className;
+    FILETIME written{};
+    ASSERT_EQ(1, parent.Read(0, name, className, written));
+    EXPECT_EQ(names.secondBytes, name.std());
+    EXPECT_EQ(0, DIRegKey(Key(), path.c_str(), KEY_READ).ErrorState());
+    EXPECT_EQ(1, parent.DeleteKey(names.secondBytes.c_str()));
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExW(Raw(), (names.first + L"\\" + names.second).c_str(), 0,
+                                           KEY_READ, &wide));
 }
 
 } // namespace

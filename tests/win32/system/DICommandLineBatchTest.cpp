@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,33 +67,47 @@ protected:
         return line;
     }
 
-    // Runs commandLine in the test's directory and returns the exit code.
+    // Starts commandLine in the test's directory and gives its exit code;
+    // false when the system refuses to start it (the error in *error).
     // Without an application, CreateProcessA finds the batch file in the
     // line (and hands cmd.exe the line in quotes of its own); with one, it
     // runs that batch file.
-    unsigned long Run(const RWCString& commandLine, const char* application = nullptr) const {
+    bool TryRun(const RWCString& commandLine, const char* application, unsigned long& exitCode,
+                DWORD* error = nullptr) const {
         DeleteFileA((dir_ + "\\received.txt").c_str());
         std::vector<char> line(commandLine.data(), commandLine.data() + commandLine.length());
         line.push_back('\0');
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
+        exitCode = ~0ul;
         if (!CreateProcessA(application, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                             dir_.c_str(), &startup, &info)) {
-            ADD_FAILURE() << "CreateProcessA(" << commandLine << ") failed: " << GetLastError();
-            return ~0ul;
+            if (error)
+                *error = GetLastError();
+            return false;
         }
         CloseHandle(info.hThread);
         const DWORD waited = WaitForSingleObject(info.hProcess, ditest::kGuard);
-        DWORD exitCode = ~0ul;
+        DWORD code = ~0ul;
         if (waited == WAIT_OBJECT_0) {
-            GetExitCodeProcess(info.hProcess, &exitCode);
+            GetExitCodeProcess(info.hProcess, &code);
         } else {
             ADD_FAILURE() << "the batch file did not end: " << commandLine;
             TerminateProcess(info.hProcess, 1);
             WaitForSingleObject(info.hProcess, ditest::kGuard);
         }
         CloseHandle(info.hProcess);
+        exitCode = code;
+        return true;
+    }
+
+    // Runs commandLine in the test's directory and returns the exit code.
+    unsigned long Run(const RWCString& commandLine, const char* application = nullptr) const {
+        unsigned long exitCode = ~0ul;
+        DWORD error = 0;
+        if (!TryRun(commandLine, application, exitCode, &error))
+            ADD_FAILURE() << "CreateProcessA(" << commandLine << ") failed: " << error;
         return exitCode;
     }
 
@@ -136,7 +151,8 @@ const Args kHostile[] = {
     {"", "", "middle", ""},
     {"C:\\dir\\", "\\", "\\\\server\\share\\"},
     {"'single'", "`back`", "$x", "~1", "*", "?"},
-    {"on"}, // echo would read it as a switch
+    {"\x95\x5c", "a \x95\x5c", "\x95\x5c&echo.>injected"}, // 表 in code page 932 ends in 0x5C
+    {"on"},                                                // echo would read it as a switch
     {"/?"},
 };
 
@@ -180,6 +196,89 @@ TEST_F(DICommandLineBatchTest, ProgramNameWithSpecialCharactersIsQuotedToo) {
     }
     DeleteFileA(batch.c_str());
     RemoveDirectoryA(special.c_str());
+}
+
+// Windows resolves a program name before it runs it: the segments . and ..,
+// both separators, trailing dots and blanks and the default stream's name
+// all lead to the same batch file, in any case of its extension, and
+// cmd.exe runs it. Every such name gets cmd.exe's quoting, so the argument
+// stays text, with or without the batch file named as the application
+// (where the system refuses a form, nothing runs either).
+TEST_F(DICommandLineBatchTest, BatchFileByAnyNameReceivesEachArgumentLiterally) {
+    Write(dir_ + "\\probe.CmD", kRecorder);
+    const Args arguments = {"x&ver>pwned.txt", "y&echo.>injected"};
+    const std::string forms[] = {
+        batch_ + "\\.",
+        batch_ + "/.",
+        batch_ + "\\.\\.",
+        batch_ + "\\sub\\..",
+        batch_ + "\\.\\sub\\..\\.",
+        batch_ + "::$DATA",
+        batch_ + "::$data\\.",
+        dir_ + "\\RUN.BAT\\.",
+        dir_ + "\\probe.CmD\\.",
+        dir_ + "\\probe.cmd/sub/..",
+        dir_ + "\\sub\\..\\run.bat",
+    };
+    for (const std::string& program : forms) {
+        const RWCString line = LineOf(program, arguments).QuotedCommandLine();
+        for (const char* application : {static_cast<const char*>(nullptr), program.c_str()}) {
+            const std::string how =
+                std::string(application ? "named application" : "no application") +
+                ", line: " + line.std();
+            unsigned long exitCode = 0;
+            if (TryRun(line, application, exitCode)) {
+                EXPECT_EQ(0u, exitCode) << how;
+                EXPECT_EQ(arguments, Received()) << how;
+            }
+            EXPECT_FALSE(Exists(dir_ + "\\pwned.txt")) << how;
+            EXPECT_FALSE(Exists(dir_ + "\\injected")) << how;
+            DeleteFileA((dir_ + "\\pwned.txt").c_str());
+            DeleteFileA((dir_ + "\\injected").c_str());
+        }
+    }
+    // The forms that Windows runs without an application did run here.
+    unsigned long exitCode = 0;
+    ASSERT_TRUE(
+        TryRun(LineOf(batch_ + "\\sub\\..", arguments).QuotedCommandLine(), nullptr, exitCode));
+    EXPECT_EQ(arguments, Received());
+}
+
+// cmd.exe reads at most 8191 characters of its command, /c "line" as
+// Windows builds it: of a longer line it runs nothing and still exits 0.
+// The longest line QuotedCommandLine writes reaches the batch file; one
+// character more is refused, counted in characters, not bytes.
+TEST_F(DICommandLineBatchTest, LineUpToCmdLimitRunsAndLongerIsRefused) {
+    // Records that it ran; the argument itself would make its own lines too
+    // long for cmd.exe.
+    Write(dir_ + "\\ran.bat", "@echo off\r\n"
+                              "echo.[ran]>\"%~dp0received.txt\"\r\n");
+    const std::string program = dir_ + "\\ran.bat";
+    // One character of one byte, and one of two (in a double-byte code page,
+    // 表, whose second byte is a backslash; else é of the Latin code pages).
+    const std::string wide = GetACP() == 932 ? "\x95\x5c" : "\xe9";
+    for (const std::string& character : {std::string("a"), wide}) {
+        const std::size_t room = 8189 - program.size() - 3; // a blank and two quotes
+        std::string argument;
+        for (std::size_t k = 0; k < room; ++k)
+            argument += character;
+        const RWCString line = LineOf(program, {argument}).QuotedCommandLine();
+        ASSERT_EQ(8189, MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.length()),
+                                            nullptr, 0));
+        ASSERT_EQ(0u, Run(line)) << character;
+        EXPECT_EQ(Args{"ran"}, Received()) << character;
+        try {
+            const RWCString longer = LineOf(program, {argument + character}).QuotedCommandLine();
+            ADD_FAILURE() << "accepted a line of " << longer.length() << " bytes";
+        } catch (const DICommandLineE& e) {
+            EXPECT_EQ(DICommandLineE::invalid_command_line, e.Reason());
+            EXPECT_NE(nullptr, std::strstr(e.Explanation(), "8191")) << e.Explanation();
+        }
+    }
+    // What a longer line does when it is not refused: nothing, and exit 0.
+    const std::string tooLong = program + " \"" + std::string(8200, 'a') + "\"";
+    ASSERT_EQ(0u, Run(RWCString(tooLong.c_str())));
+    EXPECT_FALSE(Exists(dir_ + "\\received.txt"));
 }
 
 // What quotes cannot protect never reaches cmd.exe: the quote of the first

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,57 @@ TEST(DICommandLineQuotingTest, ChildCRuntimeReadsBackTheSameVector) {
         Args expected{echo};
         expected.insert(expected.end(), hostile.begin(), hostile.end());
         EXPECT_EQ(expected, fromHexLines(child.output)) << "line: " << quoted;
+    }
+}
+
+// Bytes that the double-byte code pages read as characters whose second byte
+// is a backslash (95 5C is 表 in code page 932); in other code pages they
+// are two characters, the second a backslash. Either way the line must give
+// back the same vector, as the system reads it in its own code page.
+const Args kDoubleByte[] = {
+    {"\x95\x5c\" --evil"}, // a quote after 表: escaped, 表 left as it is
+    {"a \x95\x5c", "b"},   // 表 before the closing quote: nothing doubled
+    {"\x95\x5c\x95\x5c\\\" x"},
+    {"\\\x95\x5c\"", "\x95\x5c\\"},
+    {"\x95\x5c", "\x83\x5c \x83\x5c"}, // ソ ends in 0x5C too
+};
+
+TEST(DICommandLineQuotingTest, DoubleByteCharactersComeBackWhole) {
+    // The run under a Japanese locale (ctest's di_command_line_cp932) says
+    // which code page it expects, so that the test cannot pass in another.
+    if (const char* acp = std::getenv("DI_TEST_ACP")) {
+        ASSERT_EQ(std::strtoul(acp, nullptr, 10), GetACP()) << "the locale did not take";
+    }
+    const std::string echo = ditest::ProgramBesideMe("di_argv_echo.exe");
+    for (const Args& arguments : kDoubleByte) {
+        const DICommandLine line = lineOf(echo, arguments);
+        const RWCString quoted = line.QuotedCommandLine();
+        Args expected{echo};
+        expected.insert(expected.end(), arguments.begin(), arguments.end());
+        EXPECT_EQ(expected, viaCommandLineToArgvW(quoted)) << "line: " << quoted;
+        const ditest::ChildResult child = ditest::RunChild(echo, quoted.data());
+        ASSERT_EQ(0u, child.exitCode) << quoted;
+        EXPECT_EQ(expected, fromHexLines(child.output)) << "line: " << quoted;
+        // The library's own parser finds the same boundaries.
+        EXPECT_EQ(expected.size(), DICommandLine(quoted.data()).Arguments()) << quoted;
+    }
+}
+
+// Bytes that are no character of code page 932 (a lead byte at the end or
+// before a quote, a pair the code page lacks) would be joined or split by the
+// system's conversion where the quoting cannot know: they are refused there.
+// Elsewhere they are characters of their own and come back whole.
+TEST(DICommandLineQuotingTest, BytesThatAreNoCharacterAreRefusedInDoubleByteCodePages) {
+    const std::string echo = ditest::ProgramBesideMe("di_argv_echo.exe");
+    for (const Args& arguments : {Args{"a\x95"}, Args{"\x95\"x y"}, Args{"\x81\x7f", "b"}}) {
+        const DICommandLine line = lineOf(echo, arguments);
+        if (GetACP() == 932) {
+            EXPECT_THROW(line.QuotedCommandLine(), DICommandLineE) << arguments[0];
+            continue;
+        }
+        Args expected{echo};
+        expected.insert(expected.end(), arguments.begin(), arguments.end());
+        EXPECT_EQ(expected, viaCommandLineToArgvW(line.QuotedCommandLine())) << arguments[0];
     }
 }
 

@@ -713,6 +713,30 @@ TEST_F(DitoolRegTest, ListShowsNonAsciiNames) {
         << child.output;
 }
 
+// Under a Japanese locale (ctest's di_command_line_cp932 runs this under code
+// page 932) ditool still reads and writes UTF-8, by its manifest: a key
+// named 表\ソx, whose characters end in 0x5C in code page 932, is stored
+// under exactly that name, and list and delete find it.
+TEST_F(DitoolRegTest, DoubleByteKeyNameRoundTrip) {
+    const std::string key = ToolPath() + "\\表\\ソx";
+    const Outcome set = DitoolUtf8("reg set \"" + key + "\" \"名前\" 1 --dword");
+    ASSERT_EQ(0u, set.exitCode) << set.errors;
+    HKEY stored = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyExW(Raw(), ditest::Wide("表\\ソx").c_str(), 0, KEY_READ, &stored));
+    DWORD data = 0, size = sizeof data;
+    EXPECT_EQ(ERROR_SUCCESS, RegGetValueW(stored, nullptr, ditest::Wide("名前").c_str(),
+                                          RRF_RT_REG_DWORD, nullptr, &data, &size));
+    RegCloseKey(stored);
+    EXPECT_EQ(1u, data);
+    const Outcome list = DitoolUtf8("reg list \"" + ToolPath() + "\\表\"");
+    EXPECT_EQ(0u, list.exitCode) << list.errors;
+    EXPECT_NE(std::string::npos, list.output.find("\n  ソx\\\n")) << list.output;
+    EXPECT_EQ(0u, DitoolUtf8("reg delete \"" + key + "\"").exitCode);
+    EXPECT_NE(ERROR_SUCCESS,
+              RegOpenKeyExW(Raw(), ditest::Wide("表\\ソx").c_str(), 0, KEY_READ, &stored));
+}
+
 // A tree deeper than 512 levels (here a chain of keys made by the test) is
 // shown down to level 512, and reported on stderr with exit code 1.
 class DitoolRegTreeDepthTest : public DitoolRegTest,

@@ -45,6 +45,7 @@ TEST(Utf8ProcessTest, CommandLineArgumentsMatchTheSystemsSplit) {
         "日本 語",
         std::string(ditest::kGreek) + " " + ditest::kCyrillic,
         "\xF0\x9F\x98\x80",         // a character outside the BMP: 4 bytes, 2 UTF-16 units
+        "表\" --evil",              // a quote after a CJK character stays in its argument
         ditest::Repeat("日", 200)}; // 600 bytes
     DICommandLine line(arguments[0].c_str());
     for (size_t i = 1; i < arguments.size(); ++i)
@@ -85,3 +86,33 @@ TEST_F(Utf8ExpandTest, NonAsciiVariableExpandsWhole) {
 }
 
 } // namespace
+
+// cmd.exe's limit counts characters (UTF-16 units), not bytes: under UTF-8
+// a batch line of 8189 characters of three bytes each reaches the batch
+// file, and one character more is refused.
+TEST(Utf8ProcessTest, BatchLineLimitCountsCharacters) {
+    char temp[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
+    const std::string batch =
+        std::string(temp) + "di-utf8-ran-" + std::to_string(GetCurrentProcessId()) + ".bat";
+    HANDLE file = CreateFileA(batch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file) << GetLastError();
+    const char text[] = "@echo ran\r\n";
+    DWORD written = 0;
+    WriteFile(file, text, sizeof text - 1, &written, nullptr);
+    CloseHandle(file);
+
+    const std::size_t room = 8189 - batch.size() - 3; // a blank and two quotes
+    DICommandLine line(batch.c_str());
+    line.AppendArgument(ditest::Repeat("日", static_cast<unsigned>(room)).c_str());
+    const RWCString quoted = line.QuotedCommandLine();
+    EXPECT_EQ(8189, MultiByteToWideChar(CP_UTF8, 0, quoted.data(),
+                                        static_cast<int>(quoted.length()), nullptr, 0));
+    const ditest::ChildResult child = ditest::RunChild(batch, quoted.data());
+    EXPECT_EQ(0u, child.exitCode);
+    EXPECT_NE(std::string::npos, child.output.find("ran")) << child.output.size() << " bytes";
+    line[1] = (ditest::Repeat("日", static_cast<unsigned>(room)) + "日").c_str();
+    EXPECT_THROW(line.QuotedCommandLine(), DICommandLineE);
+    DeleteFileA(batch.c_str());
+}

@@ -1,0 +1,112 @@
+#include "internal/CodePageRule.h"
+
+namespace di::detail {
+
+namespace {
+
+bool IsContinuation(unsigned char c) {
+    return c >= 0x80 && c <= 0xBF;
+}
+
+// The bytes of the well-formed UTF-8 sequence at text[i], or 0 when there is
+// none (a stray, overlong, surrogate or cut sequence).
+unsigned Utf8SequenceLength(const RWCString& text, unsigned i) {
+    const unsigned n = text.length();
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    auto at = [&](unsigned k) { return static_cast<unsigned char>(text[i + k]); };
+    if (c < 0x80)
+        return 1;
+    unsigned length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0)
+            low = 0xA0;
+        else if (c == 0xED)
+            high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0)
+            low = 0x90;
+        else if (c == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (n - i < length || at(1) < low || at(1) > high)
+        return 0;
+    for (unsigned k = 2; k < length; ++k)
+        if (!IsContinuation(at(k)))
+            return 0;
+    return length;
+}
+
+} // namespace
+
+CodePageRule CodePageRule::SingleByte() {
+    return CodePageRule(Kind::single_byte);
+}
+
+CodePageRule CodePageRule::Utf8() {
+    return CodePageRule(Kind::utf8);
+}
+
+CodePageRule CodePageRule::DoubleByte(bool (*isLeadByte)(unsigned char),
+                                      bool (*isCharacter)(unsigned char, unsigned char)) {
+    CodePageRule rule(Kind::double_byte);
+    rule.isCharacter_ = isCharacter;
+    for (unsigned b = 0x80; b < 0x100; ++b)
+        rule.leadBytes_[b] = isLeadByte(static_cast<unsigned char>(b));
+    return rule;
+}
+
+unsigned CodePageRule::CharacterLength(const RWCString& text, unsigned i) const {
+    if (kind_ != Kind::double_byte || !leadBytes_[static_cast<unsigned char>(text[i])])
+        return 1;
+    // Every second byte of the double-byte code pages is 0x40 or above, so a
+    // quote, a blank, a NUL or a control character after a lead byte is
+    // never taken into it.
+    return i + 1 < text.length() && static_cast<unsigned char>(text[i + 1]) >= 0x40 ? 2 : 1;
+}
+
+bool CodePageRule::HasBrokenCharacter(const RWCString& text) const {
+    if (kind_ != Kind::double_byte)
+        return false;
+    for (unsigned i = 0; i < text.length();) {
+        const unsigned length = CharacterLength(text, i);
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (length == 1 && leadBytes_[c])
+            return true;
+        if (length == 2 && isCharacter_ &&
+            !isCharacter_(c, static_cast<unsigned char>(text[i + 1])))
+            return true;
+        i += length;
+    }
+    return false;
+}
+
+unsigned CodePageRule::Utf16Units(const RWCString& text) const {
+    const unsigned n = text.length();
+    if (kind_ == Kind::single_byte)
+        return n;
+    unsigned units = 0;
+    for (unsigned i = 0; i < n;) {
+        unsigned length = 1;
+        if (kind_ == Kind::utf8) {
+            length = Utf8SequenceLength(text, i);
+            if (length == 0)
+                length = 1; // one replacement character
+            if (length == 4)
+                ++units; // a surrogate pair
+        } else {
+            length = CharacterLength(text, i);
+        }
+        ++units;
+        i += length;
+    }
+    return units;
+}
+
+} // namespace di::detail
