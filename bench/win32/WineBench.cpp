@@ -1,7 +1,10 @@
-// The Windows benchmarks: the in-process locks against the raw critical
-// section and SRWLOCK, registry key copies and reads against shared_ptr
-// copies and RegQueryValueExA, and command-line parsing against
-// CommandLineToArgvW. Prints one "name,ns_per_op" line per case.
+// The Windows benchmarks: each class of the library against the raw calls a
+// caller would write instead, in one process: the in-process locks against
+// the raw critical section and SRWLOCK, registry key copies, reads and
+// enumerations against shared_ptr copies, RegQueryValueExA and
+// RegEnumKeyExA/RegEnumValueA loops, version resources against the version
+// calls, command-line parsing against CommandLineToArgvW and temporary files
+// against the file calls. Prints one "name,ns_per_op" line per case.
 #include "BenchTexts.h"
 #include "Harness.h"
 
@@ -10,12 +13,15 @@
 #include "di/DIE.h"
 #include "di/DIFastMutex.h"
 #include "di/DIRegKey.h"
+#include "di/DITempFile.h"
+#include "di/DIVersionInfo.h"
 
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,13 +179,264 @@ void CommandLines() {
     });
 }
 
+// A key with 1000 subkeys (each with a class text) and 1000 values,
+// enumerated whole by DIRegKey::Read(index, ...) and by the raw loops.
+void Enumerations() {
+    const std::string subkey = "Software\\DIBench\\enum" + std::to_string(GetCurrentProcessId());
+    const int kItems = 1000;
+    HKEY raw = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &raw, nullptr) != ERROR_SUCCESS) {
+        std::fprintf(stderr, "cannot create HKCU\\%s\n", subkey.c_str());
+        return;
+    }
+    for (int i = 0; i < kItems; ++i) {
+        const std::string name = "subkey number " + std::to_string(i);
+        const std::string cls = "class text " + std::to_string(i);
+        HKEY child = nullptr;
+        if (RegCreateKeyExA(raw, name.c_str(), 0, const_cast<char*>(cls.c_str()), 0, KEY_ALL_ACCESS,
+                            nullptr, &child, nullptr) == ERROR_SUCCESS)
+            RegCloseKey(child);
+        const std::string value = "value number " + std::to_string(i);
+        const DWORD data = static_cast<DWORD>(i);
+        RegSetValueExA(raw, value.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                       sizeof data);
+    }
+    {
+        DIRegKey key(DIRegKey::CurrentUser(), RWCString(subkey.c_str()), KEY_READ);
+        const auto diKeys = [&key] {
+            RWCString name, cls;
+            FILETIME written;
+            int n = 0;
+            while (key.Read(static_cast<unsigned long>(n), name, cls, written))
+                ++n;
+            return n;
+        };
+        const auto rawKeys = [raw] {
+            char name[256], cls[256];
+            FILETIME written;
+            int n = 0;
+            for (;; ++n) {
+                DWORD nameSize = sizeof name, classSize = sizeof cls;
+                if (RegEnumKeyExA(raw, static_cast<DWORD>(n), name, &nameSize, nullptr, cls,
+                                  &classSize, &written) != ERROR_SUCCESS)
+                    return n;
+            }
+        };
+        const auto diValues = [&key] {
+            RWCString name;
+            unsigned char data[256];
+            int n = 0;
+            for (;; ++n) {
+                unsigned long size = sizeof data, type = 0;
+                if (!key.Read(static_cast<unsigned long>(n), name, data, size, type,
+                              DIRegKey::any_size))
+                    return n;
+            }
+        };
+        const auto rawValues = [raw] {
+            char name[16384];
+            unsigned char data[256];
+            int n = 0;
+            for (;; ++n) {
+                DWORD nameSize = sizeof name, size = sizeof data, type = 0;
+                if (RegEnumValueA(raw, static_cast<DWORD>(n), name, &nameSize, nullptr, &type, data,
+                                  &size) != ERROR_SUCCESS)
+                    return n;
+            }
+        };
+        // Both sides must see every item before anything is timed.
+        RWCString firstName, firstClass;
+        FILETIME written;
+        if (diKeys() != kItems || rawKeys() != kItems || diValues() != kItems ||
+            rawValues() != kItems || !key.Read(0, firstName, firstClass, written) ||
+            std::strncmp(firstClass.data(), "class text ", 11) != 0) {
+            std::fprintf(stderr, "the enumerations do not see %d subkeys and values\n", kItems);
+        } else {
+            bench::RunGroup({
+                {"regenum/subkeys1000/di",
+                 [&](long n) {
+                     for (long i = 0; i < n; ++i)
+                         Keep(diKeys());
+                 }},
+                {"regenum/subkeys1000/raw",
+                 [&](long n) {
+                     for (long i = 0; i < n; ++i)
+                         Keep(rawKeys());
+                 }},
+                {"regenum/values1000/di",
+                 [&](long n) {
+                     for (long i = 0; i < n; ++i)
+                         Keep(diValues());
+                 }},
+                {"regenum/values1000/raw",
+                 [&](long n) {
+                     for (long i = 0; i < n; ++i)
+                         Keep(rawValues());
+                 }},
+            });
+        }
+    }
+    RegCloseKey(raw);
+    RegDeleteTreeA(HKEY_CURRENT_USER, subkey.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\DIBench");
+}
+
+// The version resource of kernel32.dll: the file version and one text.
+void VersionInfos() {
+    char system[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(system, sizeof system);
+    if (length == 0 || length >= sizeof system)
+        return;
+    const std::string path = std::string(system) + "\\kernel32.dll";
+    const DIVersionInfo probe(path.c_str());
+    const RWTValVector<DIVersionInfo::Translation> pairs = probe.Translations();
+    if (pairs.length() == 0) {
+        std::fprintf(stderr, "%s declares no translation\n", path.c_str());
+        return;
+    }
+    const auto lang = static_cast<DIVersionInfo::language>(pairs[0].language_id);
+    const auto page = static_cast<DIVersionInfo::code_page>(pairs[0].code_page_id);
+    char query[64];
+    std::snprintf(query, sizeof query, "\\StringFileInfo\\%04x%04x\\FileDescription",
+                  static_cast<unsigned>(pairs[0].language_id),
+                  static_cast<unsigned>(pairs[0].code_page_id));
+    const RWCString textName("FileDescription");
+    RWCString description;
+    if (!probe.Read(textName, description, lang, page)) {
+        std::fprintf(stderr, "%s has no FileDescription\n", path.c_str());
+        return;
+    }
+    bench::RunGroup({
+        {"version/kernel32/di",
+         [&](long n) {
+             for (long i = 0; i < n; ++i) {
+                 const DIVersionInfo info(path.c_str());
+                 Keep(info.FileVersion().major);
+                 RWCString text;
+                 info.Read(textName, text, lang, page);
+                 Keep(text.data());
+             }
+         }},
+        {"version/kernel32/raw",
+         [&](long n) {
+             for (long i = 0; i < n; ++i) {
+                 DWORD handle = 0;
+                 const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+                 std::unique_ptr<unsigned char[]> block(new unsigned char[size]);
+                 if (!GetFileVersionInfoA(path.c_str(), handle, size, block.get()))
+                     continue;
+                 void* fixed = nullptr;
+                 void* text = nullptr;
+                 UINT fixedLength = 0, textLength = 0;
+                 if (VerQueryValueA(block.get(), "\\", &fixed, &fixedLength))
+                     Keep(static_cast<const VS_FIXEDFILEINFO*>(fixed)->dwFileVersionMS);
+                 if (VerQueryValueA(block.get(), query, &text, &textLength))
+                     Keep(std::string(static_cast<const char*>(text)).size());
+             }
+         }},
+    });
+}
+
+// Five command lines of 70 to 90 bytes, each against MultiByteToWideChar and
+// CommandLineToArgvW.
+void ShortCommandLines() {
+    const char* const lines[] = {
+        "\"C:\\Program Files\\Widget\\widget.exe\" /open \"C:\\My Documents\\report.txt\" -v",
+        "tool.exe --name \"two words\" --path C:\\temp\\out --flag -x 12345 -y 67890 last",
+        "app.exe say \\\"hi\\\" back\\\\slash \"quoted text\" a\\\\\\\"b plain words at the end",
+        "app alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi",
+        "\"a b\" \"c d\" \"e f\" \"g h\" \"i j\" \"k l\" \"m n\" \"o p\" \"q r\" \"s t\" \"u v\" "
+        "\"w x\" \"y z\" end",
+    };
+    std::vector<Case> group;
+    int index = 0;
+    for (const char* line : lines) {
+        ++index;
+        const int length = static_cast<int>(std::strlen(line));
+        DICommandLine probe(line);
+        std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+        MultiByteToWideChar(CP_ACP, 0, line, length + 1, &wide[0], length + 1);
+        int count = 0;
+        LocalFree(CommandLineToArgvW(wide.c_str(), &count));
+        if (length < 70 || length > 90 || probe.Arguments() != static_cast<unsigned>(count)) {
+            std::fprintf(stderr, "line %d: %d bytes, %u and %d arguments\n", index, length,
+                         probe.Arguments(), count);
+            return;
+        }
+        const std::string name = "cmdline/line" + std::to_string(index);
+        group.push_back({name + "/di", [line](long n) {
+                             for (long i = 0; i < n; ++i) {
+                                 DICommandLine args(line);
+                                 Keep(args.Arguments());
+                             }
+                         }});
+        group.push_back({name + "/raw", [line, length](long n) {
+                             wchar_t buffer[128];
+                             for (long i = 0; i < n; ++i) {
+                                 MultiByteToWideChar(CP_ACP, 0, line, length + 1, buffer, 128);
+                                 int argc = 0;
+                                 LPWSTR* argv = CommandLineToArgvW(buffer, &argc);
+                                 Keep(argv);
+                                 LocalFree(argv);
+                             }
+                         }});
+    }
+    bench::RunGroup(group);
+}
+
+// A temporary file made, written with 64 KiB, closed and deleted.
+void TempFiles() {
+    char directory[MAX_PATH];
+    const DWORD length = GetTempPathA(sizeof directory, directory);
+    if (length == 0 || length >= sizeof directory)
+        return;
+    const RWCString where(directory);
+    const std::vector<char> data(64 * 1024, 'x');
+    bench::RunGroup({
+        {"tempfile/write64k/di",
+         [&](long n) {
+             for (long i = 0; i < n; ++i) {
+                 DITempFile file(where, DITempFile::normal,
+                                 std::ios_base::in | std::ios_base::out | std::ios_base::binary,
+                                 DITempFile::sh_read, DITempFile::delete_file);
+                 file.write(data.data(), static_cast<std::streamsize>(data.size()));
+                 Keep(file.good());
+             }
+         }},
+        {"tempfile/write64k/raw",
+         [&](long n) {
+             for (long i = 0; i < n; ++i) {
+                 char name[MAX_PATH];
+                 if (!GetTempFileNameA(directory, "DI", 0, name))
+                     continue;
+                 const HANDLE file =
+                     CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                 if (file != INVALID_HANDLE_VALUE) {
+                     DWORD written = 0;
+                     WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written,
+                               nullptr);
+                     Keep(written);
+                     CloseHandle(file);
+                 }
+                 DeleteFileA(name);
+             }
+         }},
+    });
+}
+
 } // namespace
 
 int main() {
     try {
         Locks();
         Registry();
+        Enumerations();
+        VersionInfos();
         CommandLines();
+        ShortCommandLines();
+        TempFiles();
     } catch (const DIE& e) {
         std::fprintf(stderr, "di_bench_win32: %s\n", e.Explanation());
         return 1;

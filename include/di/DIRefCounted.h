@@ -6,10 +6,11 @@
 //
 // References that share data may be copied, assigned, given a new value and
 // destroyed on different threads at the same time; one DIRefCounted object
-// is used by one thread at a time. The count changes only under the data's
-// count lock; replacing the value takes the value lock, then the count lock;
-// no thread holds the locks of two data objects at once. Making new data may
-// throw std::bad_alloc; the reference is then unchanged.
+// is used by one thread at a time. The count changes by atomic operations,
+// so a copy takes no lock; replacing the value takes the value lock, then
+// the count lock, and the last reference takes both before it frees the
+// data; no thread holds the locks of two data objects at once. Making new
+// data may throw std::bad_alloc; the reference is then unchanged.
 #pragma once
 
 #include "di/DICriticalSection.h"
@@ -52,63 +53,55 @@ public:
         DIRefCountedData<T>* const data = data_;
         T old = T();
         releaser oldRelease = nullptr;
+        bool moved = false, last = false, same = false;
         {
             DICriticalSection valueHold(data->valueLock_);
             DICriticalSection countHold(data->countLock_);
-            if (data->count_ > 1) {
+            // Only this reference can hold a count of 1 (nobody else can copy
+            // it); a count above 1 may fall meanwhile, as the others let go.
+            if (data->count_.load(std::memory_order_acquire) > 1) {
                 DIRefCountedData<T>* fresh = new DIRefCountedData<T>(value, release);
-                --data->count_;
                 data_ = fresh;
-                return;
+                moved = true;
+                last = data->count_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+            } else {
+                old = data->value_;
+                oldRelease = data->release_;
+                same = old == value;
+                data->value_ = value;
+                data->release_ = same && !release ? oldRelease : release;
             }
-            old = data->value_;
-            oldRelease = data->release_;
-            const bool same = old == value;
-            data->value_ = value;
-            data->release_ = same && !release ? oldRelease : release;
-            if (same)
-                return;
         }
+        if (moved) {
+            if (last) // the others let go meanwhile
+                Free(data);
+            return;
+        }
+        if (same)
+            return;
         if (oldRelease)
             oldRelease(old);
     }
 
-    /// Count + 1, under the count lock; nothing when there is no data.
+    /// Count + 1 (atomic); nothing when there is no data.
     void AddReference() {
-        if (!data_)
-            return;
-        DICriticalSection hold(*data_);
-        ++data_->count_;
+        if (data_)
+            data_->count_.fetch_add(1, std::memory_order_relaxed);
     }
 
-    /// Count - 1, under the count lock; the last reference frees the data
-    /// (releasing an owned value). Afterwards this reference points to no data.
+    /// Count - 1 (atomic); the last reference frees the data (releasing an
+    /// owned value). Afterwards this reference points to no data.
     void DeleteReference() {
         DIRefCountedData<T>* const data = data_;
         if (!data)
             return;
         data_ = nullptr;
-        {
-            DICriticalSection hold(*data);
-            if (--data->count_ > 0)
-                return;
-        }
-        // No reference is left, but a thread that has just moved to new data
-        // may still be leaving the locks: take both, in order, before freeing.
-        data->valueLock_.Lock(0xFFFFFFFFul);
-        data->countLock_.Lock(0xFFFFFFFFul);
-        data->countLock_.Unlock();
-        data->valueLock_.Unlock();
-        delete data;
+        if (data->count_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            Free(data);
     }
 
     /// The number of references that share this reference's data; 0 with none.
-    int References() const {
-        if (!data_)
-            return 0;
-        DICriticalSection hold(*data_);
-        return data_->count_;
-    }
+    int References() const { return data_ ? data_->count_.load(std::memory_order_acquire) : 0; }
 
     /// 1 when the data's count lock is held by another thread (never blocks);
     /// 0 with no data.
@@ -119,5 +112,18 @@ public:
     int Unlock() override { return data_ ? data_->valueLock_.Unlock() : 0; }
 
 private:
+    /// Frees data that no reference counts any more. A thread that has just
+    /// moved to new data may still be leaving its locks: both are taken, in
+    /// order, first.
+    /// Kept out of line, so that letting go of a shared reference stays a
+    /// decrement and a test where it is called.
+    [[gnu::noinline]] static void Free(DIRefCountedData<T>* data) {
+        data->valueLock_.Lock(0xFFFFFFFFul);
+        data->countLock_.Lock(0xFFFFFFFFul);
+        data->countLock_.Unlock();
+        data->valueLock_.Unlock();
+        delete data;
+    }
+
     DIRefCountedData<T>* data_;
 };

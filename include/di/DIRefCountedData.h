@@ -1,8 +1,9 @@
 // DIRefCountedData<T> is the data that DIRefCounted<T> references share: one
 // value with its reference count and two locks, a value lock that guards
-// replacing the value and a count lock that guards the count. Whoever needs
-// both takes the value lock first. As a DISync it locks its count lock. Only
-// DIRefCounted<T> makes and destroys it.
+// replacing the value and a count lock that a replacement takes with it.
+// Whoever needs both takes the value lock first. The count itself is atomic,
+// so a copy costs one atomic increment. As a DISync it locks its count lock.
+// Only DIRefCounted<T> makes and destroys it.
 //
 // The data may own its value: it is then given a release function, which it
 // calls once on the value when the value is replaced in place or the data is
@@ -11,6 +12,8 @@
 
 #include "di/DIFastMutex.h"
 #include "di/DISync.h"
+
+#include <atomic>
 
 template <class T> class DIRefCounted;
 
@@ -40,7 +43,7 @@ private:
             release_(value_);
     }
 
-    int count_;
+    std::atomic<int> count_;
     T value_;
     DIFastMutex countLock_;
     DIFastMutex valueLock_;

@@ -91,11 +91,18 @@ public:
     /// invalid_parent_key.
     DIRegKey(const DIRegKey& parent, const RWCString& subkey, int access,
              const RWCString& class_name, SECURITY_ATTRIBUTES* security);
-    /// Shares other's key and takes over its error state.
-    DIRegKey(const DIRegKey& other);
+    /// Shares other's key and takes over its error state; a copy of an
+    /// object that holds no key (state 4) holds none either. A copy of a key
+    /// costs one atomic increment.
+    DIRegKey(const DIRegKey& other)
+        : DIErrorState(other), ref_(other.ref_), valueNameSize_(other.valueNameSize_),
+          subkeyNameSize_(other.subkeyNameSize_), subkeyClassSize_(other.subkeyClassSize_) {
+        if (ErrorState() == 4)
+            HoldNothing();
+    }
     /// Lets go of the key (closing it when this was the last copy of a key
     /// the library opened). Never throws.
-    ~DIRegKey();
+    ~DIRegKey() = default;
     /// Lets go of this key and shares other's; nothing when other is this.
     DIRegKey& operator=(const DIRegKey& other);
 
@@ -243,6 +250,8 @@ private:
     typedef int (DIRegKey::*delete_strategy)(const RWCString& subkey);
 
     void Close();
+    /// Lets go of a key shared by copying and holds none: state 4.
+    void HoldNothing();
     void Invalidate();
     void Duplicate(const DIRegKey& other);
     void EvaluateStatus(long status);
@@ -281,5 +290,15 @@ private:
     static delete_strategy s_DeleteKey;
     static DIRegKey* s_vpPredefinedKeys[6];
 
-    std::unique_ptr<DIRefCounted<HKEY>> ref_;
+    /// Forgets the enumeration sizes (the key held changes).
+    void ForgetSizes() { valueNameSize_ = subkeyNameSize_ = subkeyClassSize_ = 0; }
+
+    DIRefCounted<HKEY> ref_; // shared with every copy of the key
+    // The first buffers of the enumerations, in bytes with the NUL: sized
+    // from the key's information when an enumeration begins, raised when a
+    // name did not fit; 0 until then. One object is used by one thread at a
+    // time, so they need no lock.
+    unsigned long valueNameSize_ = 0;
+    unsigned long subkeyNameSize_ = 0;
+    unsigned long subkeyClassSize_ = 0;
 };

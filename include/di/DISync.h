@@ -27,5 +27,5 @@ public:
     /// Gives the lock back: 1 on success, 0 when it is not held. Never throws.
     virtual int Unlock() = 0;
     /// Lets a lock be destroyed through a DISync pointer.
-    virtual ~DISync();
+    virtual ~DISync() {}
 };

@@ -139,8 +139,9 @@ private:
     /// Adds (on nonzero) or removes bits; skipped when the attributes
     /// cannot be read.
     void FileAttribute(unsigned long bits, int on) noexcept;
-    /// Opens the file with the stream; throws DIFileE as the constructor says.
-    void Open(std::ios_base::openmode mode, int protection);
+    /// Opens the file with the stream and sets its attributes (result
+    /// ignored); throws DIFileE as the constructor says.
+    void Open(std::ios_base::openmode mode, int protection, unsigned long attributes);
     /// The destruction actions; may throw only std::bad_alloc.
     void RunDestructionActions();
 

@@ -9,6 +9,7 @@
 #include "di/RWBoundsErr.h"
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 template <class T> class RWTValOrderedVector {
@@ -38,6 +39,11 @@ public:
     void append(const T& value) {
         checkRoom();
         items_.push_back(value);
+    }
+    /// Adds value after the last one, moved in.
+    void append(T&& value) {
+        checkRoom();
+        items_.push_back(std::move(value));
     }
     void insert(const T& value) { append(value); }
     /// Inserts value before position i (i == entries() appends); throws

@@ -6,5 +6,3 @@ int DISync::IsLocked() {
     Unlock();
     return 0;
 }
-
-DISync::~DISync() = default;

@@ -24,6 +24,10 @@ public:
     static CodePageRule DoubleByte(bool (*isLeadByte)(unsigned char),
                                    bool (*isCharacter)(unsigned char, unsigned char) = nullptr);
 
+    /// True for a double-byte code page, whose texts must be walked by
+    /// characters; in the others every character below 0x80 is one byte.
+    bool WalksCharacters() const { return kind_ == Kind::double_byte; }
+
     /// The bytes of the character at text[i] (i < text.length()): 2 for a
     /// lead byte followed by a possible second byte (0x40 and above), else 1.
     /// A lead byte at the end of the text is a byte of its own.

@@ -3,6 +3,8 @@
 #include "di/DICommandLineE.h"
 #include "internal/QuotedArgument.h"
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,36 +135,63 @@ RWCString quoteForBatchFile(const RWTValOrderedVector<RWCString>& arguments,
 
 void ParseCommandLine(const RWCString& text, const CodePageRule& rule,
                       RWTValOrderedVector<RWCString>& arguments) {
+    // The arguments are read into one scratch buffer (never longer than the
+    // text), by runs of ordinary characters, and each is made once, at its
+    // length, and moved into the vector: a short argument needs no heap
+    // memory at all, a long one a single allocation.
     enum { between, in_argument, in_quotes } state = between;
-    RWCString pending;
+    const char* const data = text.data();
     const unsigned n = text.length();
+    char small[256];
+    std::unique_ptr<char[]> large(n > sizeof small ? new char[n] : nullptr);
+    char* const scratch = large ? large.get() : small;
+    unsigned length = 0; // of the pending argument, in scratch
     auto endArgument = [&] {
-        arguments.append(pending);
-        pending = RWCString();
+        arguments.append(RWCString(scratch, length));
+        length = 0;
+    };
+    auto add = [&](unsigned from, unsigned count) {
+        std::memcpy(scratch + length, data + from, count);
+        length += count;
     };
     auto beginArgument = [&] {
         if (state == between)
             state = in_argument;
     };
+    // The end of the run of ordinary characters from i: up to a quote, a
+    // backslash or (outside quotes) a blank. A double-byte character is
+    // ordinary, whatever its second byte.
+    const bool walk = rule.WalksCharacters();
+    auto runEnd = [&](unsigned i) {
+        const bool quoted = state == in_quotes;
+        if (!walk) {
+            while (i < n && data[i] != '"' && data[i] != '\\' && (quoted || !isBlank(data[i])))
+                ++i;
+            return i;
+        }
+        while (i < n) {
+            const unsigned bytes = rule.CharacterLength(text, i);
+            if (bytes == 1) {
+                const char c = data[i];
+                if (c == '"' || c == '\\' || (!quoted && isBlank(c)))
+                    break;
+            }
+            i += bytes;
+        }
+        return i;
+    };
 
     unsigned i = 0;
     while (i < n) {
-        const char c = text[i];
-        const unsigned length = rule.CharacterLength(text, i);
-        if (length > 1) {
-            // A double-byte character is ordinary, whatever its second byte.
-            pending.append(text.data() + i, length);
-            beginArgument();
-            i += length;
-        } else if (isBlank(c)) {
+        const char c = data[i];
+        const unsigned bytes = walk ? rule.CharacterLength(text, i) : 1;
+        if (bytes == 1 && isBlank(c) && state != in_quotes) {
             if (state == in_argument) {
                 endArgument();
                 state = between;
-            } else if (state == in_quotes) {
-                pending.append(c);
             }
             ++i;
-        } else if (c == '"') {
+        } else if (bytes == 1 && c == '"') {
             if (state != in_quotes) {
                 // An opening quote joins what came before with what follows.
                 state = in_quotes;
@@ -171,7 +200,7 @@ void ParseCommandLine(const RWCString& text, const CodePageRule& rule,
                 break;
             } else {
                 state = in_argument;
-                if (isBlank(text[i + 1])) {
+                if (isBlank(data[i + 1])) {
                     endArgument();
                     state = between;
                     i += 2;
@@ -179,29 +208,34 @@ void ParseCommandLine(const RWCString& text, const CodePageRule& rule,
                     ++i;
                 }
             }
-        } else if (c == '\\') {
+        } else if (bytes == 1 && c == '\\') {
             if (i + 1 == n)
                 break; // a final backslash is dropped
-            const char next = text[i + 1];
+            const char next = data[i + 1];
             if (isBlank(next)) {
                 ++i; // dropped; the blank is read as usual
                 continue;
             }
-            // The next character, whole, is taken without being read.
-            const unsigned nextLength = rule.CharacterLength(text, i + 1);
-            if (next != '"')
-                pending.append('\\');
-            pending.append(text.data() + i + 1, nextLength);
+            // The next character, whole, is taken without being read; an
+            // escaped quote is the quote alone.
+            const unsigned nextLength = walk ? rule.CharacterLength(text, i + 1) : 1;
+            if (next == '"')
+                add(i + 1, nextLength);
+            else
+                add(i, 1 + nextLength);
             beginArgument();
             i += 1 + nextLength;
         } else {
-            pending.append(c);
+            // A run of ordinary characters (blanks too inside quotes).
+            const unsigned end = runEnd(i + bytes);
+            add(i, end - i);
             beginArgument();
-            ++i;
+            i = end;
         }
     }
-    if (!pending.isNull())
-        arguments.append(pending);
+    // The pending argument counts at the end only when it is not empty.
+    if (length > 0)
+        endArgument();
 }
 
 bool NamesBatchFile(const RWCString& program, const CodePageRule& rule) {

@@ -80,4 +80,48 @@ template <class Call> long GrowToFit(GrowBuffer& buffer, Call&& call, std::size_
     return win32::kMoreData;
 }
 
+/// One round of a read into two buffers at once (a name and a class text):
+/// where each buffer is, its capacity, and what the call reports back.
+struct PairRound {
+    char* first;
+    std::size_t firstCapacity;
+    char* second;
+    std::size_t secondCapacity;
+    std::size_t firstSize = 0;  ///< on success: the bytes read into first
+    std::size_t secondSize = 0; ///< on success: the bytes read into second
+    bool growFirst = false;     ///< with a too-small status: first must grow
+    bool growSecond = false;    ///< with a too-small status: second must grow
+};
+
+/// GrowToFit for one call that fills two buffers: calls call(PairRound&) ->
+/// long until both fit. The call returns 0 on success with both sizes set;
+/// ERROR_MORE_DATA or ERROR_INSUFFICIENT_BUFFER when a buffer was too small,
+/// saying which by growFirst and growSecond (neither: both grow); any other
+/// status is a failure, returned as it is. Each growth doubles the buffers
+/// that must grow. Gives up as GrowToFit does, with ERROR_MORE_DATA and both
+/// sizes 0; never throws std::bad_alloc.
+template <class Call>
+long GrowPairToFit(GrowBuffer& first, GrowBuffer& second, Call&& call, std::size_t& firstSize,
+                   std::size_t& secondSize) {
+    const auto grow = [](GrowBuffer& buffer) {
+        const std::size_t capacity = buffer.Capacity();
+        return capacity < kGrowLimit &&
+               buffer.Reserve(capacity > kGrowLimit / 2 ? kGrowLimit : 2 * capacity);
+    };
+    for (int round = 0; round < kGrowRounds; ++round) {
+        PairRound r{first.Data(), first.Capacity(), second.Data(), second.Capacity()};
+        const long status = call(r);
+        if (!win32::IsTooSmall(status)) {
+            firstSize = status == win32::kSuccess ? r.firstSize : 0;
+            secondSize = status == win32::kSuccess ? r.secondSize : 0;
+            return status;
+        }
+        const bool both = !r.growFirst && !r.growSecond;
+        if (((both || r.growFirst) && !grow(first)) || ((both || r.growSecond) && !grow(second)))
+            break;
+    }
+    firstSize = secondSize = 0;
+    return win32::kMoreData;
+}
+
 } // namespace di::detail

@@ -72,12 +72,25 @@ const OpenWay* FindOpenWay(ios::openmode mode) {
 
 const DWORD kShareBits = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// SetFileAttributesA with a set that the system takes as meant:
-// FILE_ATTRIBUTE_NORMAL counts only alone, and no attribute at all is normal.
-BOOL SetAttributes(const char* name, DWORD attributes) {
+// An attribute set that the system takes as meant: FILE_ATTRIBUTE_NORMAL
+// counts only alone, and no attribute at all is normal.
+DWORD AsMeant(DWORD attributes) {
     if (attributes != FILE_ATTRIBUTE_NORMAL)
         attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
-    return SetFileAttributesA(name, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+// SetFileAttributesA with the set as meant.
+BOOL SetAttributes(const char* name, DWORD attributes) {
+    return SetFileAttributesA(name, AsMeant(attributes));
+}
+
+// The same through an open handle with FILE_WRITE_ATTRIBUTES; the times
+// stay (0 leaves each as it is).
+BOOL SetAttributes(HANDLE handle, DWORD attributes) {
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = AsMeant(attributes);
+    return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
 }
 
 // Seconds since 1970 to a file time; 0 when it cannot hold them.
@@ -184,22 +197,26 @@ DITempFile::DITempFile(const RWCString& directory, int attributes, int mode, int
                       "Invalid protection");
     filename_ = DITempFileName(directory, 1);
     auto removeFile = di::detail::OnScopeExit([this] { DeleteFileA(filename_.data()); });
-    Open(openMode, protection);
+    Open(openMode, protection, static_cast<DWORD>(attributes));
     removeFile.Release();
-    SetAttributes(filename_.data(), static_cast<DWORD>(attributes));
 }
 
-void DITempFile::Open(ios::openmode mode, int protection) {
+void DITempFile::Open(ios::openmode mode, int protection, unsigned long attributes) {
     const OpenWay& way = *FindOpenWay(mode);
     const bool binary = (mode & ios::binary) != 0;
     char runtimeMode[4] = {};
     std::strcpy(runtimeMode, way.runtimeMode);
     std::strcat(runtimeMode, binary ? "b" : "t");
 
-    OwnedHandle handle(CreateFileA(filename_.data(), way.access, static_cast<DWORD>(protection),
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The handle may also write the file's attributes, which no share mode
+    // counts: they are set through it, in one call, instead of by name
+    // (which opens the file again).
+    OwnedHandle handle(CreateFileA(filename_.data(), way.access | FILE_WRITE_ATTRIBUTES,
+                                   static_cast<DWORD>(protection), nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle)
         throw DIFileE(static_cast<long>(GetLastError()), __FILE__, __LINE__, nullptr);
+    SetAttributes(handle.Get(), attributes);
 
     errno = 0;
     _doserrno = 0;
@@ -234,9 +251,18 @@ void DITempFile::RunDestructionActions() {
     if (!Action(delete_file))
         return;
     const char* name = filename_.data();
-    const DWORD attributes = GetFileAttributesA(name);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    // A read-only file refuses the overwrite and the deletion: the attribute
+    // is removed first. Without the overwrite it is looked at only when the
+    // deletion is refused, and the deletion tried once more.
+    const auto writable = [name] {
+        const DWORD attributes = GetFileAttributesA(name);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+            return false;
         SetAttributes(name, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+        return true;
+    };
+    if (Action(overwrite_file))
+        writable();
     if (stream_)
         stream_->Close();
     if (Action(overwrite_file)) {
@@ -249,7 +275,8 @@ void DITempFile::RunDestructionActions() {
             FlushFileBuffers(handle.Get());
         }
     }
-    DeleteFileA(name);
+    if (!DeleteFileA(name) && !Action(overwrite_file) && writable())
+        DeleteFileA(name);
 }
 
 int DITempFile::is_open() const {

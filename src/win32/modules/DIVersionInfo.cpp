@@ -17,16 +17,46 @@ namespace win32 = di::detail::win32;
 using di::detail::GrowBuffer;
 using di::detail::GrowToFit;
 
+namespace {
+
+// The file's first version resource (RT_VERSION, 16, the one the system
+// reads) as the loader maps it: its bytes and true size, valid while module
+// lives. No module when the file does not load as data (a 16-bit module
+// does not); no bytes when it has no such resource.
+struct MappedResource {
+    di::detail::OwnedModule module;
+    const unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+};
+
+MappedResource MapResource(const std::wstring& file) {
+    MappedResource mapped;
+    mapped.module.Reset(LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!mapped.module)
+        return mapped;
+    const HMODULE module = mapped.module.Get();
+    const HRSRC resource =
+        FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
+    const HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+    mapped.bytes = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : nullptr;
+    mapped.size = mapped.bytes ? SizeofResource(module, resource) : 0;
+    return mapped;
+}
+
+} // namespace
+
 struct DIVersionInfo::Block {
     std::unique_ptr<unsigned char[]> data;
     std::size_t size = 0;
     di::detail::VersionBlockLayout layout;
     const VS_FIXEDFILEINFO* fixed = nullptr;
 
-    /// The version resource of the file name (its wide form file), read and
-    /// checked; throws DIVersionInfoE naming name when there is none or it
-    /// cannot be read whole.
-    static std::unique_ptr<Block> Load(const RWCString& name, const std::wstring& file);
+    /// The version resource of the file name (its wide form file), read from
+    /// mapped (the file mapped as data) or, when the file did not map, by
+    /// the system; checked; throws DIVersionInfoE naming name when there is
+    /// none or it cannot be read whole.
+    static std::unique_ptr<Block> Load(const RWCString& name, const std::wstring& file,
+                                       const MappedResource& mapped);
 
     /// The checked entry whose value a query's result points at inside the
     /// root, or null.
@@ -85,17 +115,15 @@ RWCString OwnExecutable() {
     return path;
 }
 
-// 1 when file (a wide path) names a regular file: one that opens as a disk
-// file and is no directory. Devices (NUL, CON, ...) report file attributes
-// too, so the type of the open file decides.
+// 1 when file (a wide path) names a regular file: one whose attributes the
+// file system reports, without FILE_ATTRIBUTE_DIRECTORY or
+// FILE_ATTRIBUTE_DEVICE. Devices (NUL, CON, COM1, ...) answer this query
+// with no attributes at all. One query, no handle: it costs a fraction of
+// opening the file.
 int IsRegular(const std::wstring& file) {
-    const di::detail::OwnedHandle handle(
-        CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION information;
-    return handle && GetFileType(handle.Get()) == FILE_TYPE_DISK &&
-                   GetFileInformationByHandle(handle.Get(), &information) &&
-                   !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) &&
+                   !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
                ? 1
                : 0;
 }
@@ -130,17 +158,13 @@ RWCString FindModule(const char* const path, std::wstring& file) {
     return name;
 }
 
-// The true size of the file's version resource, as the loader finds it in
-// the file mapped as data; 0 when that cannot be told.
-std::size_t ResourceSize(const std::wstring& file) {
-    const di::detail::OwnedModule module(
-        LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-    if (!module)
-        return 0;
-    // The first version resource (RT_VERSION, 16), the one the system reads.
-    const HRSRC resource =
-        FindResourceW(module.Get(), MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
-    return resource ? SizeofResource(module.Get(), resource) : 0;
+// True for a path the system takes as it is: a drive and a separator, or
+// two separators (a share, or a \\?\ or \\.\ prefix).
+bool IsFullPath(const char* path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                       path[1] == ':' && separator(path[2]);
+    return drive || (separator(path[0]) && separator(path[1]));
 }
 
 DIVersionInfo::Version MakeVersion(DWORD most, DWORD least) {
@@ -150,35 +174,54 @@ DIVersionInfo::Version MakeVersion(DWORD most, DWORD least) {
 } // namespace
 
 std::unique_ptr<DIVersionInfo::Block> DIVersionInfo::Block::Load(const RWCString& name,
-                                                                 const std::wstring& file) {
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
-    if (size == 0)
-        throw DIVersionInfoE(DIVersionInfoE::no_version_info, __FILE__, __LINE__,
-                             ("Cannot read version information from " + name).data());
-
+                                                                 const std::wstring& file,
+                                                                 const MappedResource& mapped) {
     const auto unreadable = [&name] {
         return DIVersionInfoE(
             DIVersionInfoE::read_failed, __FILE__, __LINE__,
             ("Unable to read version information for the readable file, " + name).data());
     };
+    const auto none = [&name] {
+        return DIVersionInfoE(DIVersionInfoE::no_version_info, __FILE__, __LINE__,
+                              ("Cannot read version information from " + name).data());
+    };
     std::unique_ptr<Block> block(new Block);
-    // Zeroed, so that a length claimed past what the system copied meets zeros.
-    block->data.reset(new unsigned char[size]());
-    block->size = size;
-    if (!GetFileVersionInfoW(file.c_str(), handle, size, block->data.get()))
-        throw unreadable();
-
-    // The block's structure, checked against the resource's true size, before
-    // any query: the queries trust the lengths the block claims. Without the
-    // true size, a wide block must leave room for the system's conversion of
-    // texts to ANSI behind it (twice its root and four bytes).
-    const std::size_t resource = ResourceSize(file);
     di::detail::VersionBlockLayout& layout = block->layout;
-    if (!di::detail::CheckVersionBlock(block->data.get(), size, resource ? resource : size,
-                                       layout) ||
-        (!resource && layout.wide && 2 * layout.length + 4 > size))
-        throw unreadable();
+
+    // The file mapped once: the resource is copied from the mapping, as the
+    // system's own read copies it, and its structure checked against its
+    // true size there. The block is sized as the system sizes it (twice the
+    // resource and four bytes, room for the ANSI texts the queries convert
+    // behind it) and zeroed, so that a length claimed past the resource
+    // meets zeros.
+    if (mapped.module) {
+        if (!mapped.size || mapped.size > (static_cast<std::size_t>(1) << 30))
+            throw none();
+        const std::size_t size = 2 * mapped.size + 4;
+        block->data.reset(new unsigned char[size]());
+        block->size = size;
+        std::memcpy(block->data.get(), mapped.bytes, mapped.size);
+        if (!di::detail::CheckVersionBlock(block->data.get(), size, mapped.size, layout))
+            throw unreadable();
+        // The mark the system's read leaves behind a wide block's root.
+        if (layout.wide)
+            std::memcpy(block->data.get() + layout.length, "FE2X", 4);
+    } else {
+        // Not a module the loader maps (a 16-bit one): the system reads the
+        // file itself, and the true size is not known. A wide block must
+        // then leave room for the conversion of texts behind it.
+        DWORD handle = 0;
+        const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
+        if (size == 0)
+            throw none();
+        block->data.reset(new unsigned char[size]());
+        block->size = size;
+        if (!GetFileVersionInfoW(file.c_str(), handle, size, block->data.get()))
+            throw unreadable();
+        if (!di::detail::CheckVersionBlock(block->data.get(), size, size, layout) ||
+            (layout.wide && 2 * layout.length + 4 > size))
+            throw unreadable();
+    }
 
     void* fixed = nullptr;
     UINT length = 0;
@@ -190,9 +233,21 @@ std::unique_ptr<DIVersionInfo::Block> DIVersionInfo::Block::Load(const RWCString
 }
 
 DIVersionInfo::DIVersionInfo(const char* const path) : fixed_(nullptr) {
+    // A full path that maps as a module names a regular file (the loader
+    // maps no directory or device, and searches nothing for a full path):
+    // the file is found and read in one mapping.
     std::wstring file;
-    const RWCString name = FindModule(path, file);
-    block_ = Block::Load(name, file);
+    MappedResource mapped;
+    if (path && IsFullPath(path) && di::detail::LongPath(path, file))
+        mapped = MapResource(file);
+    RWCString name;
+    if (mapped.module) {
+        name = path;
+    } else {
+        name = FindModule(path, file);
+        mapped = MapResource(file);
+    }
+    block_ = Block::Load(name, file, mapped);
     fixed_ = block_->fixed;
 }
 

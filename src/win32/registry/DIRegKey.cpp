@@ -48,12 +48,11 @@ di::detail::FirstUse s_platformChosen;
 DI_OS_platform DIRegKey::s_OS = DI_OS_other;
 DIRegKey::delete_strategy DIRegKey::s_DeleteKey = nullptr;
 
-DIRegKey::DIRegKey() : DIErrorState(kNoKeyState, kInvalidText), ref_(new DIRefCounted<HKEY>) {
+DIRegKey::DIRegKey() : DIErrorState(kNoKeyState, kInvalidText) {
     CheckOS();
 }
 
-DIRegKey::DIRegKey(const DIRegKey& parent, const RWCString& subkey, int access)
-    : ref_(new DIRefCounted<HKEY>) {
+DIRegKey::DIRegKey(const DIRegKey& parent, const RWCString& subkey, int access) {
     CheckOS();
     if (parent.ErrorState() == kNoKeyState) {
         DIErrorState::SetErrorState(kNoKeyState, kInvalidText);
@@ -63,34 +62,21 @@ DIRegKey::DIRegKey(const DIRegKey& parent, const RWCString& subkey, int access)
 }
 
 DIRegKey::DIRegKey(const DIRegKey& parent, const RWCString& subkey, int access,
-                   const RWCString& class_name, SECURITY_ATTRIBUTES* security)
-    : ref_(new DIRefCounted<HKEY>) {
+                   const RWCString& class_name, SECURITY_ATTRIBUTES* security) {
     CheckOS();
     CreateRegistryKey(parent.ParentKey(), subkey, class_name, access, security);
 }
 
-DIRegKey::DIRegKey(const DIRegKey& other)
-    : DIErrorState(kNoKeyState, kInvalidText),
-      ref_(other.ErrorState() == kNoKeyState ? new DIRefCounted<HKEY>
-                                             : new DIRefCounted<HKEY>(*other.ref_)) {
-    if (other.ErrorState() != kNoKeyState)
-        DIErrorState::operator=(other);
-}
-
-DIRegKey::DIRegKey(HKEY root) : ref_(new DIRefCounted<HKEY>) {
+DIRegKey::DIRegKey(HKEY root) {
     CheckOS();
     if (root && !IsPredefinedRoot(root))
         throw DIRegKeyE(__FILE__, __LINE__, win32::kInvalidHandle, nullptr);
     {
-        DICriticalSection hold(*ref_);
-        ref_->Value(root);
+        DICriticalSection hold(ref_);
+        ref_.Value(root);
     }
     if (!root)
         DIErrorState::SetErrorState(kNoKeyState, kInvalidText);
-}
-
-DIRegKey::~DIRegKey() {
-    Close();
 }
 
 DIRegKey& DIRegKey::operator=(const DIRegKey& other) {
@@ -102,7 +88,7 @@ DIRegKey& DIRegKey::operator=(const DIRegKey& other) {
 int DIRegKey::Open(HKEY parent, const RWCString& subkey, int access) {
     // parent may be the very key let go of here: it stays open until the
     // new key is.
-    const DIRefCounted<HKEY> previous(*ref_);
+    const DIRefCounted<HKEY> previous(ref_);
     Close();
     OpenRegistryKey(parent, subkey, access);
     return ErrorState() == DIRegKey::state_ok ? 1 : 0;
@@ -114,7 +100,7 @@ DIRegKey DIRegKey::Open(const RWCString& subkey, int access) const {
 
 int DIRegKey::Create(HKEY parent, const RWCString& subkey, int access, const RWCString& class_name,
                      SECURITY_ATTRIBUTES* security) {
-    const DIRefCounted<HKEY> previous(*ref_); // as in Open
+    const DIRefCounted<HKEY> previous(ref_); // as in Open
     Close();
     CreateRegistryKey(parent, subkey, class_name, access, security);
     return ErrorState() == DIRegKey::state_ok ? 1 : 0;
@@ -136,24 +122,33 @@ DIRegKey DIRegKey::Create(const RWCString& subkey, int access, const RWCString& 
 }
 
 HKEY DIRegKey::Key() const {
-    return ref_->Value();
+    return ref_.Value();
 }
 
 void DIRegKey::Key(HKEY const key) {
-    ref_->Value(key);
+    ForgetSizes();
+    ref_.Value(key);
 }
 
 void DIRegKey::Close() {
     if (ErrorState() == kNoKeyState)
         return;
-    ref_->DeleteReference();
+    ForgetSizes();
+    ref_.DeleteReference();
+    DIErrorState::SetErrorState(kNoKeyState, kInvalidText);
+}
+
+void DIRegKey::HoldNothing() {
+    ref_ = DIRefCounted<HKEY>();
+    ForgetSizes();
     DIErrorState::SetErrorState(kNoKeyState, kInvalidText);
 }
 
 void DIRegKey::Invalidate() {
     if (ErrorState() == kNoKeyState)
         return;
-    ref_->Value(nullptr);
+    ForgetSizes();
+    ref_.Value(nullptr);
     DIErrorState::SetErrorState(kNoKeyState, kInvalidText);
 }
 
@@ -161,9 +156,13 @@ void DIRegKey::Duplicate(const DIRegKey& other) {
     Close();
     if (other.ErrorState() == kNoKeyState)
         return;
-    *ref_ = *other.ref_;
-    if (&other != this)
+    ref_ = other.ref_;
+    if (&other != this) {
         DIErrorState::operator=(other);
+        valueNameSize_ = other.valueNameSize_;
+        subkeyNameSize_ = other.subkeyNameSize_;
+        subkeyClassSize_ = other.subkeyClassSize_;
+    }
 }
 
 void DIRegKey::EvaluateStatus(long status) {
@@ -175,8 +174,10 @@ void DIRegKey::EvaluateStatus(long status) {
         throw DIRegKeyE(__FILE__, __LINE__, status, nullptr);
     default:
         SetErrorState(status);
-        if (status != win32::kSuccess)
-            ref_->Value(nullptr);
+        if (status != win32::kSuccess) {
+            ForgetSizes();
+            ref_.Value(nullptr);
+        }
     }
 }
 
@@ -285,7 +286,8 @@ void DIRegKey::Adopt(HKEY key) {
     // predefined root (what opening a root's empty subkey gives) is held
     // without a release function, so it is never closed.
     di::detail::OwnedRegKey owned(key);
-    ref_->Value(key, owned ? &CloseKey : nullptr);
+    ForgetSizes();
+    ref_.Value(key, owned ? &CloseKey : nullptr);
     static_cast<void>(owned.Release()); // the shared data holds it now
 }
 

@@ -13,7 +13,9 @@
 
 namespace win32 = di::detail::win32;
 using di::detail::GrowBuffer;
+using di::detail::GrowPairToFit;
 using di::detail::GrowToFit;
+using di::detail::PairRound;
 
 namespace {
 
@@ -25,12 +27,18 @@ namespace {
 constexpr unsigned long kMaxKeyNameLength = 255;
 constexpr unsigned long kMaxValueNameLength = 16383;
 
-// The first buffer for a name or class: the key's longest one and its NUL,
-// or, when the key's information could not be read, the system's longest.
-void ReserveFor(GrowBuffer& buffer, const DIRegKeyInfo& info, unsigned long longest,
-                unsigned long maximum) {
-    const unsigned long length = info.ErrorState() == DIRegKey::state_ok ? longest : maximum;
-    buffer.Reserve(static_cast<std::size_t>(length) + 1); // stays small when memory is short
+// The first buffer for a name or class, in bytes: the key's longest one and
+// its NUL, or, when the key's information could not be read, the system's
+// longest.
+unsigned long FirstSize(const DIRegKeyInfo& info, unsigned long longest, unsigned long maximum) {
+    return (info.ErrorState() == DIRegKey::state_ok ? longest : maximum) + 1;
+}
+
+// Raises a kept size to the buffer that held the name (the sizes stay
+// below kGrowLimit, so they fit an unsigned long).
+void Keep(unsigned long& kept, const GrowBuffer& buffer) {
+    if (buffer.Capacity() > kept)
+        kept = static_cast<unsigned long>(buffer.Capacity());
 }
 
 // True when a call that succeeded left no room for the NUL after length.
@@ -40,18 +48,23 @@ bool Filled(DWORD length, std::size_t capacity) {
 
 } // namespace
 
+// An enumeration asks the key's information once, when it begins (index 0)
+// or when this object has no sizes yet, and keeps the sizes that worked:
+// each later item is one call into a buffer already big enough.
 int DIRegKey::Read(unsigned long index, RWCString& name, void* buffer, unsigned long& size,
                    unsigned long& type, buffer_size mode) {
     if (IsFatal())
         return 0;
+    if (index == 0 || valueNameSize_ == 0) {
+        const DIRegKeyInfo info(Key());
+        valueNameSize_ = FirstSize(info, info.LongestValueNameLength(), kMaxValueNameLength);
+    }
     const unsigned long asked = size;
     GrowBuffer nameBuffer;
-    {
-        const DIRegKeyInfo info(Key());
-        ReserveFor(nameBuffer, info, info.LongestValueNameLength(), kMaxValueNameLength);
-    }
+    nameBuffer.Reserve(valueNameSize_); // stays small when memory is short
     // ERROR_MORE_DATA may be the name's or the caller's data: asking for the
-    // name alone tells which. Only the name's own buffer grows.
+    // name alone tells which. Only the name's own buffer grows; data that
+    // does not fit ends the read as the system reported it.
     bool dataTooLarge = false;
     std::size_t nameLength = 0;
     long status = GrowToFit(
@@ -82,6 +95,7 @@ int DIRegKey::Read(unsigned long index, RWCString& name, void* buffer, unsigned 
     SetErrorState(status);
     if (status != win32::kSuccess)
         return 0;
+    Keep(valueNameSize_, nameBuffer);
     try {
         name = RWCString(nameBuffer.Data(), static_cast<unsigned>(nameLength));
     } catch (const std::bad_alloc&) {
@@ -99,52 +113,50 @@ int DIRegKey::Read(unsigned long index, RWCString& name, RWCString& class_name,
                    FILETIME& last_write) {
     if (IsFatal())
         return 0;
-    GrowBuffer nameBuffer, classBuffer;
-    {
+    if (index == 0 || subkeyNameSize_ == 0) {
         const DIRegKeyInfo info(Key());
-        ReserveFor(nameBuffer, info, info.LongestSubkeyNameLength(), kMaxKeyNameLength);
-        ReserveFor(classBuffer, info, info.LongestSubkeyClassLength(), 0);
+        subkeyNameSize_ = FirstSize(info, info.LongestSubkeyNameLength(), kMaxKeyNameLength);
+        subkeyClassSize_ = FirstSize(info, info.LongestSubkeyClassLength(), 0);
     }
-    // Two buffers: the name's grows outside, the class text's inside. When
-    // the subkey does not fit, asking for its name alone tells which.
+    GrowBuffer nameBuffer, classBuffer;
+    nameBuffer.Reserve(subkeyNameSize_); // stay small when memory is short
+    classBuffer.Reserve(subkeyClassSize_);
     std::size_t nameLength = 0, classLength = 0;
-    const long status = GrowToFit(
-        nameBuffer,
-        [&](char* nameData, std::size_t nameCapacity, std::size_t& nameSize) -> long {
-            bool nameTooLong = false;
-            const long read = GrowToFit(
-                classBuffer,
-                [&](char* classData, std::size_t classCapacity, std::size_t& classSize) -> long {
-                    DWORD nameChars = static_cast<DWORD>(nameCapacity);
-                    DWORD classChars = static_cast<DWORD>(classCapacity);
-                    long result = RegEnumKeyExA(Key(), index, nameData, &nameChars, nullptr,
-                                                classData, &classChars, &last_write);
-                    if (result == win32::kSuccess &&
-                        (Filled(nameChars, nameCapacity) || Filled(classChars, classCapacity)))
-                        result = win32::kMoreData;
-                    if (win32::IsTooSmall(result)) {
-                        DWORD nameOnly = static_cast<DWORD>(nameCapacity);
-                        const long named = RegEnumKeyExA(Key(), index, nameData, &nameOnly, nullptr,
-                                                         nullptr, nullptr, nullptr);
-                        if (named != win32::kSuccess && !win32::IsTooSmall(named))
-                            return named;
-                        if (named != win32::kSuccess || Filled(nameOnly, nameCapacity)) {
-                            nameTooLong = true; // leave this loop: the name grows first
-                            return win32::kSuccess;
-                        }
-                        return win32::kMoreData; // the class text grows
-                    }
-                    nameSize = nameChars;
-                    classSize = classChars;
-                    return result;
-                },
-                classLength);
-            return nameTooLong ? win32::kMoreData : read;
+    const long status = GrowPairToFit(
+        nameBuffer, classBuffer,
+        [&](PairRound& r) -> long {
+            DWORD nameChars = static_cast<DWORD>(r.firstCapacity);
+            DWORD classChars = static_cast<DWORD>(r.secondCapacity);
+            const long result = RegEnumKeyExA(Key(), index, r.first, &nameChars, nullptr, r.second,
+                                              &classChars, &last_write);
+            if (result == win32::kSuccess) {
+                r.growFirst = Filled(nameChars, r.firstCapacity);
+                r.growSecond = Filled(classChars, r.secondCapacity);
+                if (r.growFirst || r.growSecond)
+                    return win32::kMoreData;
+                r.firstSize = nameChars;
+                r.secondSize = classChars;
+                return result;
+            }
+            if (!win32::IsTooSmall(result))
+                return result;
+            // Asking for the name alone tells which did not fit: the name
+            // grows first, the class text once the name fits.
+            DWORD nameOnly = static_cast<DWORD>(r.firstCapacity);
+            const long named =
+                RegEnumKeyExA(Key(), index, r.first, &nameOnly, nullptr, nullptr, nullptr, nullptr);
+            if (named != win32::kSuccess && !win32::IsTooSmall(named))
+                return named;
+            r.growFirst = named != win32::kSuccess || Filled(nameOnly, r.firstCapacity);
+            r.growSecond = !r.growFirst;
+            return win32::kMoreData;
         },
-        nameLength);
+        nameLength, classLength);
     SetErrorState(status);
     if (status != win32::kSuccess)
         return 0;
+    Keep(subkeyNameSize_, nameBuffer);
+    Keep(subkeyClassSize_, classBuffer);
     try {
         RWCString readName(nameBuffer.Data(), static_cast<unsigned>(nameLength));
         RWCString readClass(classBuffer.Data(), static_cast<unsigned>(classLength));

@@ -1,25 +1,22 @@
 #include "di/DIFastMutex.h"
 
+#include "internal/CurrentThread.h"
+
 #include <windows.h>
 
-#include <atomic>
-
-// The critical section that copies share, with the count of copies and the
-// owner's thread id and depth. The owner is tracked so that Unlock from a
-// thread that does not hold the lock fails instead of corrupting the
-// critical section (LeaveCriticalSection by a non-owner is undefined).
+// The critical section that copies share, with the count of copies. The
+// critical section knows its owner: Unlock from a thread that does not hold
+// it fails by that, instead of corrupting the critical section
+// (LeaveCriticalSection by a non-owner is undefined). Only the owner stores
+// its own id there, so a thread reads its own id exactly when it holds it.
 struct DIFastMutex::State {
     CRITICAL_SECTION section;
     int references;
-    std::atomic<DWORD> owner; // 0 when free; written only by the holder
-    unsigned depth;           // touched only by the holder
 };
 
 DIFastMutex::DIFastMutex() : state_(new State) {
     InitializeCriticalSection(&state_->section);
     state_->references = 1;
-    state_->owner.store(0, std::memory_order_relaxed);
-    state_->depth = 0;
 }
 
 DIFastMutex::DIFastMutex(const DIFastMutex& other) : DISync(), state_(other.state_) {
@@ -48,18 +45,12 @@ int DIFastMutex::IsLocked() {
 
 int DIFastMutex::Lock(unsigned long) {
     EnterCriticalSection(&state_->section);
-    if (state_->depth++ == 0)
-        state_->owner.store(GetCurrentThreadId(), std::memory_order_relaxed);
     return 1;
 }
 
 int DIFastMutex::Unlock() {
-    // Only the holder ever stores its own id, so a thread reads its own id
-    // here exactly when it holds the lock.
-    if (state_->owner.load(std::memory_order_relaxed) != GetCurrentThreadId())
+    if (state_->section.OwningThread != di::detail::CurrentThreadHandleValue())
         return 0;
-    if (--state_->depth == 0)
-        state_->owner.store(0, std::memory_order_relaxed);
     LeaveCriticalSection(&state_->section);
     return 1;
 }

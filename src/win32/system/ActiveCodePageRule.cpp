@@ -21,13 +21,18 @@ bool IsActiveCharacter(unsigned char lead, unsigned char trail) {
 
 } // namespace
 
+// The ANSI code page is fixed for the life of a process (by the system, or
+// by the program's manifest), so its rule is worked out once.
 CodePageRule ActiveCodePageRule() {
-    if (GetACP() == CP_UTF8)
-        return CodePageRule::Utf8();
-    CPINFO info{};
-    if (GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 2)
-        return CodePageRule::DoubleByte(&IsActiveLeadByte, &IsActiveCharacter);
-    return CodePageRule::SingleByte();
+    static const CodePageRule rule = [] {
+        if (GetACP() == CP_UTF8)
+            return CodePageRule::Utf8();
+        CPINFO info{};
+        if (GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 2)
+            return CodePageRule::DoubleByte(&IsActiveLeadByte, &IsActiveCharacter);
+        return CodePageRule::SingleByte();
+    }();
+    return rule;
 }
 
 } // namespace di::detail

@@ -192,6 +192,73 @@ TEST_F(DIRegKeyEnumerationTest, LongNamesAndClasses) {
     EXPECT_EQ(valueName + ";", ValueNamesOf(key));
 }
 
+// The sizes an enumeration began with are only where its buffers start:
+// items that grew longer since are read whole.
+TEST_F(DIRegKeyEnumerationTest, ItemsLongerThanWhenTheEnumerationBeganComeWhole) {
+    MakeSubkey("a");
+    PutRaw("a", REG_BINARY, "1");
+    DIRegKey key = Key();
+    RWCString name, className;
+    FILETIME written;
+    char data[8];
+    unsigned long size = sizeof data, type = REG_NONE;
+    ASSERT_EQ(1, key.Read(0ul, name, className, written));
+    ASSERT_EQ(1, key.Read(0ul, name, data, size, type, DIRegKey::any_size));
+
+    const std::string longClass(700, 'c'), longName(2000, 'v');
+    MakeSubkey("b", longClass.c_str());
+    PutRaw(longName.c_str(), REG_BINARY, "2");
+    ASSERT_EQ(1, key.Read(1ul, name, className, written));
+    EXPECT_EQ(RWCString("b"), name);
+    EXPECT_EQ(RWCString(longClass.c_str()), className);
+    size = sizeof data;
+    ASSERT_EQ(1, key.Read(1ul, name, data, size, type, DIRegKey::any_size));
+    EXPECT_EQ(RWCString(longName.c_str()), name);
+}
+
+int g_infoQueries = 0;
+const ditest::RegistryImportPatch<decltype(&RegQueryInfoKeyA)>* g_infoPatch = nullptr;
+
+LONG WINAPI CountedQueryInfo(HKEY key, LPSTR cls, LPDWORD clsSize, LPDWORD reserved,
+                             LPDWORD subkeys, LPDWORD subkeyName, LPDWORD subkeyClass,
+                             LPDWORD values, LPDWORD valueName, LPDWORD data, LPDWORD security,
+                             PFILETIME written) {
+    ++g_infoQueries;
+    return g_infoPatch->Real()(key, cls, clsSize, reserved, subkeys, subkeyName, subkeyClass,
+                               values, valueName, data, security, written);
+}
+
+// An enumeration asks the key's information when it begins (index 0), and
+// again only when the object holds another key since.
+TEST_F(DIRegKeyEnumerationTest, TheKeysInformationIsAskedOncePerEnumeration) {
+    for (const char* item : {"one", "two", "three"}) {
+        MakeSubkey(item, "a class");
+        PutRaw(item, REG_BINARY, "1");
+    }
+    DIRegKey key = Key();
+    const ditest::RegistryImportPatch<decltype(&RegQueryInfoKeyA)> patch("RegQueryInfoKeyA",
+                                                                         &CountedQueryInfo);
+    ASSERT_TRUE(patch.Installed());
+    g_infoPatch = &patch;
+    g_infoQueries = 0;
+    EXPECT_EQ("one(a class);three(a class);two(a class);", SubkeysOf(key));
+    EXPECT_EQ(1, g_infoQueries);
+    EXPECT_EQ("one;three;two;", ValueNamesOf(key));
+    EXPECT_EQ(2, g_infoQueries);
+
+    // A copy shares the key, and the sizes with it; a key opened anew asks.
+    DIRegKey copy(key);
+    RWCString name, className;
+    FILETIME written;
+    EXPECT_EQ(1, copy.Read(2ul, name, className, written));
+    EXPECT_EQ(2, g_infoQueries);
+    EXPECT_EQ(1, key.Open(ditest::KeyAccess::KeyOf(copy), "one", KEY_READ));
+    EXPECT_EQ(0, key.Read(1ul, name, className, written));
+    EXPECT_EQ(3, key.ErrorState());
+    EXPECT_EQ(3, g_infoQueries);
+    g_infoPatch = nullptr;
+}
+
 // When the key's information cannot be read (here the query fails as
 // di.dll sees it), the buffers start at the system's longest names.
 LONG WINAPI FailingQueryInfo(HKEY, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD,

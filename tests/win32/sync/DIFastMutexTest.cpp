@@ -3,6 +3,7 @@
 // back.
 #include "di/DICriticalSection.h"
 #include "di/DIFastMutex.h"
+#include "internal/CurrentThread.h"
 #include "support/HolderThread.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,19 @@ template <typename Probe> int OnAnotherThread(Probe probe) {
     int answer = -1;
     std::thread([&] { answer = probe(); }).join();
     return answer;
+}
+
+// Unlock tells the holder by the id the critical section keeps, read from
+// the thread's environment block: it is GetCurrentThreadId on every thread.
+TEST(CurrentThreadTest, IsTheSystemsThreadIdOnEveryThread) {
+    const auto same = [] {
+        return di::detail::CurrentThreadHandleValue() ==
+                       reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()))
+                   ? 1
+                   : 0;
+    };
+    EXPECT_EQ(1, same());
+    EXPECT_EQ(1, OnAnotherThread(same));
 }
 
 TEST(DIFastMutexTest, CopyHeldOnOneThreadIsLockedForAnother) {
