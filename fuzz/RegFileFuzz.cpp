@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again = Parse(written);
     } catch (const ParseError& e) {
         // REGEDIT4 keeps bytes that need not be UTF-8; version 5's must read back
-        DIFUZZ_CHECK(!version5, "the writer's output is refused at line " +
-                                    std::to_string(e.line) + ": " + e.text);
+        DIFUZZ_CHECK(!version5, "the writer's output is refused at line " + std::to_string(e.line) +
+                                    ": " + e.text);
         return 0;
     }
     if (version5)

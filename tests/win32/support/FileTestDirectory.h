@@ -22,10 +22,15 @@ protected:
         for (char& c : dir_)
             if (c == '/')
                 c = '_';
+        // A process of an earlier run with the same id may have left it.
+        RemoveWithFiles();
         ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr)) << GetLastError();
     }
 
-    void TearDown() override {
+    void TearDown() override { RemoveWithFiles(); }
+
+    /// Removes the directory and the files in it, read-only ones too.
+    void RemoveWithFiles() const {
         for (const std::string& name : Files()) {
             const std::string path = dir_ + "\\" + name;
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
