@@ -14,7 +14,7 @@ using namespace di::detail::regex;
 // As matchRegion: Found with from the last place before the first match end
 // where no thread was alive; None when nothing matches at or after start;
 // GaveUp with from a place no match starts before, for the simulation.
-RWCRegexp::Program::Lazy RWCRegexp::Program::lazyRegion(const unsigned char* t, unsigned n,
+RWCRegexp::Program::Lazy RWCRegexp::Program::LazyRegion(const unsigned char* t, unsigned n,
                                                         unsigned start, unsigned& from) const {
     constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
     // next[row * classes + k]: the successor's row offset times two, plus 1
@@ -46,7 +46,7 @@ RWCRegexp::Program::Lazy RWCRegexp::Program::lazyRegion(const unsigned char* t, 
         const unsigned k = cls[t[p]];
         std::uint32_t e = next[s + k];
         if (e == kUnknown) {
-            const std::uint64_t to = fwd.next(sets[s / classes] | fwd.init, clsByte[k]);
+            const std::uint64_t to = fwd.Next(sets[s / classes] | fwd.init, k);
             std::uint32_t offset;
             const auto found = rows.find(to);
             if (found != rows.end()) {
