@@ -331,9 +331,9 @@ unsigned RWCRegexp::Program::FindSmall(const unsigned char* t, unsigned n, unsig
                                        unsigned& len) const {
     if (firstSparse || firstByte >= 0 || fixedPair) {
         // Places where a match can begin are rare: try each in turn. A try
-        // that fails costs the bytes it read; once those outgrow twice the
-        // bytes passed over (and a little), the searching automaton takes
-        // the rest, so the time stays linear.
+        // that fails costs the bytes it read; once those outgrow the bytes
+        // passed over (and a little), so that the text is being read twice,
+        // the searching automaton takes the rest: the time stays linear.
         std::size_t spent = 0;
         for (unsigned p = start;;) {
             p = Skip(t, p, n);
@@ -347,7 +347,7 @@ unsigned RWCRegexp::Program::FindSmall(const unsigned char* t, unsigned n, unsig
             }
             spent += stop - p + 1;
             ++p;
-            if (spent > 2 * static_cast<std::size_t>(p - start) + 256) {
+            if (spent > static_cast<std::size_t>(p - start) + 256) {
                 start = p;
                 break;
             }

@@ -270,22 +270,24 @@ void RWCRegexp::Program::FindRequiredSet() {
     if (emptyMatch || !plain.empty() || anchorBegin || anchorEnd || firstSparse || firstByte >= 0 ||
         fixedPair)
         return;
+    // A set's weight stands for how often its bytes come in text: the
+    // commonness of each byte taken as a power of two, summed.
     unsigned best = ~0u;
     for (const Step& st : steps) {
         if (st.rep != Rep::One)
             continue;
         const ByteSet& set = sets[st.set];
-        unsigned sum = 0;
-        for (unsigned c = 0; c < 256 && sum < best; ++c)
+        unsigned weight = 0;
+        for (unsigned c = 0; c < 256 && weight < best; ++c)
             if (set.Has(c))
-                sum += Commonness(static_cast<unsigned char>(c));
-        if (sum >= best || sum > 600) // at most a digit class, or a few letters
+                weight += 1u << (Commonness(static_cast<unsigned char>(c)) / 16);
+        if (weight >= best || weight > 256) // at most a digit class, or a few rare letters
             continue;
         Ranges r;
         r.Of(set);
         if (r.count == 0)
             continue;
-        best = sum;
+        best = weight;
         required = r;
     }
 }
