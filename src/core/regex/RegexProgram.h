@@ -8,7 +8,7 @@
 //   RegexCompile.cpp  gives chains of up to 63 steps their 64-bit state
 //                     machine over byte classes (Program::PrepareSmall) and
 //                     tabulates automata for them when a search first needs
-//                     one (Program::Tables);
+//                     one (Program::GetTables);
 //   RegexScan.cpp     skips to where a match can begin, and finds literals;
 //   RegexMatch.cpp    searches a text, by pattern shape;
 //   RegexLazy.cpp     holds the automaton built during a search;
