@@ -294,18 +294,26 @@ unsigned di::detail::regex::FindLiteral(const unsigned char* t, unsigned n, unsi
 #if defined(__SSE2__)
     const __m128i as = _mm_set1_epi8(static_cast<char>(a));
     const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
-    while (p <= last && last + 1 - p >= 16 && !tooCostly) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + j));
-        unsigned mask = static_cast<unsigned>(
+    const auto both = [&](unsigned from) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + from + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + from + j));
+        return static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, as), _mm_cmpeq_epi8(y, bs))));
-        while (mask != 0) {
-            const unsigned q = p + static_cast<unsigned>(__builtin_ctz(mask));
-            if (at(q))
-                return q;
-            mask &= mask - 1;
+    };
+    // 32 places a step (two independent tests, one branch), then 16.
+    for (unsigned width = 32; width >= 16; width -= 16) {
+        while (p <= last && last + 1 - p >= width && !tooCostly) {
+            unsigned mask = both(p);
+            if (width == 32)
+                mask |= both(p + 16) << 16;
+            while (mask != 0) {
+                const unsigned q = p + static_cast<unsigned>(__builtin_ctz(mask));
+                if (at(q))
+                    return q;
+                mask &= mask - 1;
+            }
+            p += width;
         }
-        p += 16;
     }
 #endif
     for (; p <= last && !tooCostly; ++p)
