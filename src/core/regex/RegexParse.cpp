@@ -34,6 +34,7 @@ bool RWCRegexp::Program::Parse() {
         unsigned char quant; // 0, '*', '+' or '?'
     };
     std::vector<Atom> atoms;
+    atoms.reserve(n);
     std::size_t stepCount = 0;
     int literalSet[256];
     for (int& s : literalSet)
@@ -115,7 +116,8 @@ bool RWCRegexp::Program::Parse() {
     if (tooLong())
         return fail(TOOLONG);
 
-    sets.shrink_to_fit();
+    if (sets.capacity() > sets.size())
+        sets.shrink_to_fit();
     steps.reserve(stepCount);
     for (const Atom& a : atoms) {
         switch (a.quant) {
@@ -277,11 +279,15 @@ void RWCRegexp::Program::FindRequiredSet() {
         if (st.rep != Rep::One)
             continue;
         const ByteSet& set = sets[st.set];
+        const unsigned bound =
+            best < 257 ? best : 257; // at most a digit class, or a few rare letters
         unsigned weight = 0;
-        for (unsigned c = 0; c < 256 && weight < best; ++c)
-            if (set.Has(c))
+        for (unsigned i = 0; i < 4 && weight < bound; ++i)
+            for (std::uint64_t w = set.w[i]; w != 0 && weight < bound; w &= w - 1) {
+                const unsigned c = i * 64 + static_cast<unsigned>(__builtin_ctzll(w));
                 weight += 1u << (Commonness(static_cast<unsigned char>(c)) / 16);
-        if (weight >= best || weight > 256) // at most a digit class, or a few rare letters
+            }
+        if (weight >= bound)
             continue;
         Ranges r;
         r.Of(set);
@@ -298,18 +304,14 @@ void RWCRegexp::Program::FindPlainLiteral() {
     if (anchorBegin || anchorEnd || steps.empty())
         return;
     std::size_t from = 0;
-    plain.reserve(steps.size());
     if (steps.size() >= 2 && steps[0].rep == Rep::Star && sets[steps[0].set].IsAll())
         from = 1;
-    for (std::size_t k = from; k < steps.size(); ++k) {
-        const Step& st = steps[k];
-        if (st.rep != Rep::One || sets[st.set].Count() != 1) {
-            std::string().swap(plain); // keeps nothing
+    for (std::size_t k = from; k < steps.size(); ++k)
+        if (steps[k].rep != Rep::One || sets[steps[k].set].Count() != 1)
             return;
-        }
-        plain.push_back(static_cast<char>(sets[st.set].Lowest()));
-    }
-    plain.shrink_to_fit();
+    plain.reserve(steps.size() - from);
+    for (std::size_t k = from; k < steps.size(); ++k)
+        plain.push_back(static_cast<char>(sets[steps[k].set].Lowest()));
     leadingDotStar = from == 1;
     RarestPair(reinterpret_cast<const unsigned char*>(plain.data()),
                static_cast<unsigned>(plain.size()), rareAt[0], rareAt[1]);
