@@ -555,4 +555,109 @@ TEST(RWCRegexp, PlainPatternsAreFoundWhereFindFindsThem) {
     }
 }
 
+// What std::regex finds for pattern (the same text in both syntaxes) in
+// text from start, as position and length; RW_NPOS and 0 for no match.
+std::pair<unsigned, unsigned> stdRegexFinds(const std::regex& re, const std::string& text,
+                                            unsigned start) {
+    std::smatch m;
+    const auto flags =
+        start > 0 ? std::regex_constants::match_not_bol : std::regex_constants::match_default;
+    if (!std::regex_search(text.cbegin() + start, text.cend(), m, re, flags))
+        return {RW_NPOS, 0};
+    return {start + static_cast<unsigned>(m.position(0)), static_cast<unsigned>(m.length(0))};
+}
+
+// Texts drawn from alphabet, some with a planted occurrence of plant, each
+// searched from a few starts: the engine finds what std::regex finds.
+void expectLikeStdRegexOn(const std::string& pattern, const std::string& alphabet,
+                          const std::string& plant, unsigned maxText, std::uint32_t seed,
+                          const char* name) {
+    Random r(seed);
+    const RWCRegexp re(bytes(pattern));
+    ASSERT_EQ(re.status(), RWCRegexp::OK) << name;
+    const std::regex expected(pattern, std::regex::ECMAScript);
+    for (int i = 0; i < 200; ++i) {
+        std::string text(r.below(maxText + 1), ' ');
+        for (char& c : text)
+            c = alphabet[r.below(static_cast<unsigned>(alphabet.size()))];
+        if (!plant.empty() && text.size() > plant.size() && r.chance(50))
+            text.replace(r.below(static_cast<unsigned>(text.size() - plant.size())), plant.size(),
+                         plant);
+        const unsigned start = i % 3 == 0 ? 0 : r.below(static_cast<unsigned>(text.size()) + 1);
+        const auto want = stdRegexFinds(expected, text, start);
+        unsigned len = 0;
+        ASSERT_EQ(re.index(bytes(text), &len, start), want.first)
+            << name << ": " << text << " from " << start;
+        ASSERT_EQ(len, want.second) << name << ": " << text << " from " << start;
+    }
+}
+
+// Letters spelled in both cases are skipped to case-folded; a leading .*
+// with a literal is found from the end; a run of one byte is measured once;
+// a pattern whose required set is absent from the text matches nothing.
+// Texts are dense in near misses (partial words, the other case, runs one
+// short), so each skip is tried at many places.
+TEST(RWCRegexp, AgreesWithStdRegexOnTheShapesTheScansServe) {
+    struct Shape {
+        const char* name;
+        std::string pattern, alphabet, plant;
+        unsigned maxText;
+    };
+    const std::string phrase =
+        "[Tt][Hh][Ee] [Ee][Rr][Rr][Oo][Rr] [Ii][Ss] [Oo][Nn] [Ll][Ii][Nn][Ee] "
+        "[Ff][Oo][Uu][Rr] [Oo][Ff] [Tt][Hh][Ee] [Ff][Ii][Ll][Ee] "
+        "[Nn][Aa][Mm][Ee][Dd] [Hh][Ee][Rr][Ee]";
+    const Shape shapes[] = {
+        {"both cases, a word", "[Ee][Rr][Rr][Oo][Rr]", "eErRoO x", "ErRoR", 120},
+        {"both cases, after a byte", "x[Yy][Zz]", "xyYzZ", "", 60},
+        {"both cases, a phrase of more than 63 steps", phrase, "theTHE ",
+         "ThE ErRoR Is On LiNe "
+         "FoUr oF ThE FiLe nAmEd HeRe",
+         300},
+        {"leading dot star, literal", ".*foo", "fo o", "foo", 120},
+        {"leading dot star, one byte", ".*a", "ab", "", 60},
+        {"leading dot star, a run", ".*aaa", "ab", "aaa", 80},
+        {"leading dot star, overlapping", ".*abab", "ab", "abab", 80},
+        {"a run of one byte", std::string(7, 'a'), "aaab", std::string(7, 'a'), 120},
+        {"a run in a literal", "baaaaab", "ab", "baaaaab", 120},
+        {"required set absent or late", "[a-z]+ [0-9]", "ab 1", "", 120},
+        {"required set behind a repeat", "[a-c]*x[0-9][0-9]", "abcx9 ", "x42", 120},
+        {"classes around a byte", "[0-9][0-9]-[0-9][0-9]", "19-0 ", "12-34", 120},
+    };
+    std::uint32_t seed = 7;
+    for (const Shape& s : shapes)
+        expectLikeStdRegexOn(s.pattern, s.alphabet, s.plant, s.maxText, ++seed, s.name);
+}
+
+// The searching automaton built during the search, on a shape callers
+// write: an eleven-digit number not beginning with 0. Threads start at every
+// non-zero digit, so the search keeps which of the last eleven digits began
+// one: 2^11 sets of three byte classes, more than the automaton tabulated
+// beforehand may hold. Texts of digit runs of every length around eleven,
+// long enough (1 KiB and more) to build it, dense enough in digits that
+// skipping to each first digit gives way to it.
+TEST(RWCRegexp, SearchAutomatonBuiltWhileSearchingAgreesWithStdRegex) {
+    const std::string pattern = "[1-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]";
+    const RWCRegexp re(pattern.c_str());
+    const std::regex expected(pattern);
+    Random r(2027);
+    for (int i = 0; i < 40; ++i) {
+        std::string text;
+        const unsigned size = 1024 + r.below(8192);
+        while (text.size() < size) {
+            const unsigned digits = r.below(i % 2 == 0 ? 11 : 13); // even i: no match at all
+            for (unsigned k = 0; k < digits; ++k)
+                text += static_cast<char>('0' + r.below(10));
+            text += " -:x"[r.below(4)];
+        }
+        const unsigned start = i % 4 < 2 ? 0 : r.below(static_cast<unsigned>(text.size()));
+        const auto want = stdRegexFinds(expected, text, start);
+        unsigned len = 0;
+        ASSERT_EQ(re.index(bytes(text), &len, start), want.first) << "text " << i;
+        ASSERT_EQ(len, want.second) << "text " << i;
+        const RWCRegexp copy(re); // a copy builds its own tables
+        ASSERT_EQ(copy.index(bytes(text), &len, start), want.first) << "copy, text " << i;
+    }
+}
+
 } // namespace

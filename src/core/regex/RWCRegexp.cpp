@@ -39,7 +39,7 @@ unsigned RWCRegexp::index(const char* text, unsigned n, unsigned* length, unsign
         if (!program_) // moved from: the empty pattern
             pos = start;
         else if (program_->status == OK)
-            pos = program_->find(reinterpret_cast<const unsigned char*>(text), n, start, len);
+            pos = program_->Find(reinterpret_cast<const unsigned char*>(text), n, start, len);
     }
     if (length)
         *length = pos == RW_NPOS ? 0 : len;

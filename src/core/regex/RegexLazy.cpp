@@ -14,24 +14,24 @@ using namespace di::detail::regex;
 // As matchRegion: Found with from the last place before the first match end
 // where no thread was alive; None when nothing matches at or after start;
 // GaveUp with from a place no match starts before, for the simulation.
-RWCRegexp::Program::Lazy RWCRegexp::Program::lazyRegion(const unsigned char* t, unsigned n,
+RWCRegexp::Program::Lazy RWCRegexp::Program::LazyRegion(const unsigned char* t, unsigned n,
                                                         unsigned start, unsigned& from) const {
     constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
     // next[row * classes + k]: the successor's row offset times two, plus 1
     // when it accepts; kUnknown until taken once.
     std::vector<std::uint32_t> next;
-    std::vector<std::uint64_t> sets; // each row's set of chain states
+    std::vector<std::uint64_t> rowSets; // each row's set of chain states
     std::unordered_map<std::uint64_t, std::uint32_t> rows;
     const auto add = [&](std::uint64_t set) {
-        const auto offset = static_cast<std::uint32_t>(sets.size() * classes);
-        sets.push_back(set);
+        const auto offset = static_cast<std::uint32_t>(rowSets.size() * classes);
+        rowSets.push_back(set);
         next.resize(next.size() + classes, kUnknown);
         rows.emplace(set, offset);
         return offset;
     };
     const auto reset = [&] {
         next.clear();
-        sets.clear();
+        rowSets.clear();
         rows.clear();
         add(0); // row 0: no thread alive
     };
@@ -46,18 +46,18 @@ RWCRegexp::Program::Lazy RWCRegexp::Program::lazyRegion(const unsigned char* t, 
         const unsigned k = cls[t[p]];
         std::uint32_t e = next[s + k];
         if (e == kUnknown) {
-            const std::uint64_t to = fwd.next(sets[s / classes] | fwd.init, clsByte[k]);
+            const std::uint64_t to = fwd.Next(rowSets[s / classes] | fwd.init, k);
             std::uint32_t offset;
             const auto found = rows.find(to);
             if (found != rows.end()) {
                 offset = found->second;
             } else {
-                if ((sets.size() + 1) * classes > kMaxLazyCells) {
-                    if (flushed && p - flushedAt < 10 * sets.size()) {
+                if ((rowSets.size() + 1) * classes > kMaxLazyCells) {
+                    if (flushed && p - flushedAt < 10 * rowSets.size()) {
                         from = region;
                         return Lazy::GaveUp;
                     }
-                    const std::uint64_t current = sets[s / classes];
+                    const std::uint64_t current = rowSets[s / classes];
                     reset();
                     s = current == 0 ? 0 : add(current);
                     flushedAt = p;

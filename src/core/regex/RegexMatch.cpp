@@ -1,16 +1,19 @@
-// Matching: the searches by pattern shape, and the simulations that give
-// the leftmost-longest match.
+// Matching: the searches by pattern shape (Find), and the simulations that
+// give the leftmost-longest match.
 #include "core/regex/RegexProgram.h"
+#include "internal/ScopeExit.h"
 
 #include <cstring>
+#include <memory>
 
 using namespace di::detail::regex;
 
 // The end of the longest match starting at p, or RW_NPOS.
-unsigned RWCRegexp::Program::longest(const unsigned char* t, unsigned n, unsigned p,
+unsigned RWCRegexp::Program::Longest(const unsigned char* t, unsigned n, unsigned p,
                                      unsigned* stop) const {
     unsigned last = RW_NPOS;
-    if (fwdDfa.ok()) {
+    const Dfa& fwdDfa = GetTables().fwdDfa;
+    if (fwdDfa.Ok()) {
         const std::uint32_t* next = fwdDfa.next.data();
         const std::uint32_t limit = fwdDfa.limit;
         std::uint32_t s = fwdDfa.start;
@@ -19,7 +22,7 @@ unsigned RWCRegexp::Program::longest(const unsigned char* t, unsigned n, unsigne
         while (p < n) {
             const std::uint32_t to = next[s + cls[t[p++]]];
             if (to == s)
-                p = stay(next, s, t, p, n);
+                p = Stay(next, s, t, p, n);
             s = to;
             if (s < limit) {
                 if (s == 0)
@@ -35,7 +38,7 @@ unsigned RWCRegexp::Program::longest(const unsigned char* t, unsigned n, unsigne
     if (s & fwd.match)
         last = p;
     while (p < n) {
-        s = fwd.next(s, t[p++]);
+        s = fwd.Next(s, cls[t[p++]]);
         if (!s)
             break;
         if (s & fwd.match)
@@ -48,11 +51,12 @@ unsigned RWCRegexp::Program::longest(const unsigned char* t, unsigned n, unsigne
 
 // The smallest position at or after start from which a match reaches n, or
 // RW_NPOS: the reversed chain run backwards from the end.
-unsigned RWCRegexp::Program::leftmostToEnd(const unsigned char* t, unsigned n,
+unsigned RWCRegexp::Program::LeftmostToEnd(const unsigned char* t, unsigned n,
                                            unsigned start) const {
     unsigned best = RW_NPOS;
     unsigned p = n;
-    if (revDfa.ok()) {
+    const Dfa& revDfa = GetTables().revDfa;
+    if (revDfa.Ok()) {
         const std::uint32_t* next = revDfa.next.data();
         const std::uint32_t limit = revDfa.limit;
         std::uint32_t s = revDfa.start;
@@ -76,7 +80,7 @@ unsigned RWCRegexp::Program::leftmostToEnd(const unsigned char* t, unsigned n,
     if (s & rev.match)
         best = p;
     while (p > start) {
-        s = rev.next(s, t[--p]);
+        s = rev.Next(s, cls[t[--p]]);
         if (!s)
             break;
         if (s & rev.match)
@@ -90,23 +94,24 @@ unsigned RWCRegexp::Program::leftmostToEnd(const unsigned char* t, unsigned n,
 // e and returns the last place before e where no thread was alive. A match
 // starting earlier would end at e or later, so its thread would have been
 // alive there.
-unsigned RWCRegexp::Program::matchRegion(const unsigned char* t, unsigned n, unsigned start) const {
-    const std::uint32_t* next = searchDfa.next.data();
-    const std::uint32_t limit = searchDfa.limit;
-    unsigned p = skip(t, start, n);
+unsigned RWCRegexp::Program::MatchRegion(const Tables& tb, const unsigned char* t, unsigned n,
+                                         unsigned start) const {
+    const std::uint32_t* next = tb.searchDfa.next.data();
+    const std::uint32_t limit = tb.searchDfa.limit;
+    unsigned p = Skip(t, start, n);
     unsigned region = p;
     std::uint32_t s = 0;
     if (!firstSparse && firstByte < 0 && !fixedPair)
-        return denseRegion(t, n, p);
+        return DenseRegion(tb, t, n, p);
     while (p < n) {
         const std::uint32_t to = next[s + cls[t[p++]]];
         if (to == s && s != 0)
-            p = stay(next, s, t, p, n);
+            p = Stay(next, s, t, p, n);
         s = to;
         if (s < limit) {
             if (s != 0)
                 return region;
-            p = skip(t, p, n);
+            p = Skip(t, p, n);
             region = p;
         }
     }
@@ -120,11 +125,13 @@ unsigned RWCRegexp::Program::matchRegion(const unsigned char* t, unsigned n, uns
 // first, noting only the dead states between pairs; from the last of those
 // (no thread alive there either) single steps then find the exact region and
 // the first match end.
-unsigned RWCRegexp::Program::denseRegion(const unsigned char* t, unsigned n, unsigned p) const {
+unsigned RWCRegexp::Program::DenseRegion(const Tables& tb, const unsigned char* t, unsigned n,
+                                         unsigned p) const {
     unsigned region = p;
-    if (!pairNext.empty()) {
-        const std::uint32_t* next2 = pairNext.data();
-        const std::uint32_t limit2 = pairLimit;
+    if (!tb.pairNext.empty()) {
+        const std::uint32_t* next2 = tb.pairNext.data();
+        const std::uint32_t* clsHigh = tb.clsHigh.data();
+        const std::uint32_t limit2 = tb.pairLimit;
         std::uint32_t s = 0;
         while (n - p >= 2) {
             s = next2[s + clsHigh[t[p]] + cls[t[p + 1]]];
@@ -136,8 +143,8 @@ unsigned RWCRegexp::Program::denseRegion(const unsigned char* t, unsigned n, uns
         }
         p = region;
     }
-    const std::uint32_t* next = searchDfa.next.data();
-    const std::uint32_t limit = searchDfa.limit;
+    const std::uint32_t* next = tb.searchDfa.next.data();
+    const std::uint32_t limit = tb.searchDfa.limit;
     std::uint32_t s = 0;
     while (p < n) {
         s = next[s + cls[t[p++]]];
@@ -153,7 +160,7 @@ unsigned RWCRegexp::Program::denseRegion(const unsigned char* t, unsigned n, uns
 // threads of each start are kept as their own set, ordered by start; a state
 // reached from two starts stays with the earlier one, since its future is the
 // same and the earlier start wins. So there are at most 64 groups.
-unsigned RWCRegexp::Program::searchSmall(const unsigned char* t, unsigned n, unsigned p,
+unsigned RWCRegexp::Program::SearchSmall(const unsigned char* t, unsigned n, unsigned p,
                                          unsigned& len) const {
     struct Group {
         std::uint64_t set;
@@ -168,7 +175,7 @@ unsigned RWCRegexp::Program::searchSmall(const unsigned char* t, unsigned n, uns
     for (;;) {
         if (searching) {
             if (count == 0)
-                p = skip(t, p, n);
+                p = Skip(t, p, n);
             const std::uint64_t fresh = fwd.init & ~live;
             if (fresh) {
                 group[count++] = {fresh, p};
@@ -188,11 +195,11 @@ unsigned RWCRegexp::Program::searchSmall(const unsigned char* t, unsigned n, uns
         }
         if (p == n || count == 0)
             break;
-        const unsigned char c = t[p++];
+        const unsigned c = cls[t[p++]];
         live = 0;
         unsigned kept = 0;
         for (unsigned k = 0; k < count; ++k) {
-            const std::uint64_t s = fwd.next(group[k].set, c) & ~live;
+            const std::uint64_t s = fwd.Next(group[k].set, c) & ~live;
             if (s) {
                 live |= s;
                 group[kept++] = {s, group[k].start};
@@ -209,21 +216,26 @@ unsigned RWCRegexp::Program::searchSmall(const unsigned char* t, unsigned n, uns
 // The same search for chains too long for one word: a list of (state,
 // earliest start) kept in start order, so the first writer of a state in a
 // step is its earliest start. Time is steps x text length at worst.
-unsigned RWCRegexp::Program::findLarge(const unsigned char* t, unsigned n, unsigned start,
+unsigned RWCRegexp::Program::FindLarge(const unsigned char* t, unsigned n, unsigned start,
                                        unsigned& len) const {
-    struct Thread {
-        unsigned state;
-        unsigned start;
-    };
     const unsigned m = static_cast<unsigned>(steps.size());
-    std::vector<Thread> cur, nxt;
-    cur.reserve(m + 1);
-    nxt.reserve(m + 1);
-    std::vector<std::uint64_t> seen(m + 1, 0);
-    std::uint64_t gen = 1;
+    // The lists are the pattern's own, taken for this search and given back
+    // after it, so a search allocates nothing once they have grown to fit
+    // (a search running beside another on the same pattern makes its own).
+    std::unique_ptr<LargeScratch> scratch = largeScratch_.Take();
+    std::vector<LargeThread>& cur = scratch->cur;
+    std::vector<LargeThread>& nxt = scratch->nxt;
+    std::vector<std::uint64_t>& seen = scratch->seen;
+    cur.clear();
+    nxt.clear();
+    if (seen.size() < m + 1)
+        seen.resize(m + 1, 0);
+    std::uint64_t& gen = scratch->gen;
+    ++gen;
+    const auto giveBack = di::detail::OnScopeExit([&] { largeScratch_.Give(std::move(scratch)); });
 
     // Adds state and those reached from it by skipping optional steps.
-    auto add = [&](std::vector<Thread>& list, unsigned state, unsigned from) {
+    auto add = [&](std::vector<LargeThread>& list, unsigned state, unsigned from) {
         for (;;) {
             if (seen[state] == gen)
                 return;
@@ -244,7 +256,7 @@ unsigned RWCRegexp::Program::findLarge(const unsigned char* t, unsigned n, unsig
             if (anchorBegin)
                 searching = false; // one thread, from 0
             else if (cur.empty())
-                p = skip(t, p, n);
+                p = Skip(t, p, n);
             add(cur, 0, p);
         }
         for (std::size_t k = 0; k < cur.size(); ++k) {
@@ -264,11 +276,11 @@ unsigned RWCRegexp::Program::findLarge(const unsigned char* t, unsigned n, unsig
         const unsigned char c = t[p++];
         ++gen;
         nxt.clear();
-        for (const Thread& th : cur) {
+        for (const LargeThread& th : cur) {
             if (th.state == m)
                 continue;
             const Step& st = steps[th.state];
-            if (sets[st.set].has(c))
+            if (sets[st.set].Has(c))
                 add(nxt, st.rep == Rep::Star ? th.state : th.state + 1, th.start);
         }
         cur.swap(nxt);
@@ -279,75 +291,88 @@ unsigned RWCRegexp::Program::findLarge(const unsigned char* t, unsigned n, unsig
     return bestStart;
 }
 
-unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned start,
+unsigned RWCRegexp::Program::Find(const unsigned char* t, unsigned n, unsigned start,
                                   unsigned& len) const {
     if (anchorBegin && start != 0)
         return RW_NPOS;
-    if (!small)
-        return plain.empty() ? findLarge(t, n, start, len) : findPlain(t, n, start, len);
+    if (!plain.empty())
+        return FindPlain(t, n, start, len);
+    if (!small) {
+        if (required.count != 0 && di::detail::regex::ScanRanges(required, t, start, n) == n)
+            return RW_NPOS;
+        return FindLarge(t, n, start, len);
+    }
     if (anchorBegin) {
-        const unsigned end = longest(t, n, 0);
+        const unsigned end = Longest(t, n, 0);
         if (end == RW_NPOS || (anchorEnd && end != n))
             return RW_NPOS;
         len = end;
         return 0;
     }
     if (anchorEnd) {
-        const unsigned s = leftmostToEnd(t, n, start);
+        const unsigned s = LeftmostToEnd(t, n, start);
         if (s == RW_NPOS)
             return RW_NPOS;
         len = n - s;
         return s;
     }
-    if (!plain.empty())
-        return findPlain(t, n, start, len);
     if (emptyMatch) {
-        len = longest(t, n, start) - start;
+        len = Longest(t, n, start) - start;
         return start;
     }
+    // A byte of the required set is looked for first: where there is none,
+    // one scan settles it.
+    if (required.count != 0 && di::detail::regex::ScanRanges(required, t, start, n) == n)
+        return RW_NPOS;
+    return FindSmall(t, n, start, len);
+}
+
+unsigned RWCRegexp::Program::FindSmall(const unsigned char* t, unsigned n, unsigned start,
+                                       unsigned& len) const {
     if (firstSparse || firstByte >= 0 || fixedPair) {
         // Places where a match can begin are rare: try each in turn. A try
-        // that fails costs the bytes it read; once those outgrow twice the
-        // bytes passed over (and a little), the searching automaton takes
-        // the rest, so the time stays linear.
+        // that fails costs the bytes it read; once those outgrow the bytes
+        // passed over (and a little), so that the text is being read twice,
+        // the searching automaton takes the rest: the time stays linear.
         std::size_t spent = 0;
         for (unsigned p = start;;) {
-            p = skip(t, p, n);
+            p = Skip(t, p, n);
             if (p >= n)
                 return RW_NPOS; // a match that is never empty needs a byte
             unsigned stop = p;
-            const unsigned end = longest(t, n, p, &stop);
+            const unsigned end = Longest(t, n, p, &stop);
             if (end != RW_NPOS) {
                 len = end - p;
                 return p;
             }
             spent += stop - p + 1;
             ++p;
-            if (spent > 2 * static_cast<std::size_t>(p - start) + 256) {
+            if (spent > static_cast<std::size_t>(p - start) + 256) {
                 start = p;
                 break;
             }
         }
     }
     unsigned from = start;
-    if (searchDfa.ok()) {
-        from = matchRegion(t, n, start);
+    const Tables& tb = GetTables();
+    if (tb.searchDfa.Ok()) {
+        from = MatchRegion(tb, t, n, start);
         if (from == RW_NPOS)
             return RW_NPOS;
         // The region begins where a match can; usually one does, and then it
         // is the leftmost. Otherwise the leftmost starts later.
-        const unsigned end = longest(t, n, from);
+        const unsigned end = Longest(t, n, from);
         if (end != RW_NPOS) {
             len = end - from;
             return from;
         }
         ++from;
     } else if (n - start >= kMinLazyText) {
-        switch (lazyRegion(t, n, start, from)) {
+        switch (LazyRegion(t, n, start, from)) {
         case Lazy::None:
             return RW_NPOS;
         case Lazy::Found: {
-            const unsigned end = longest(t, n, from);
+            const unsigned end = Longest(t, n, from);
             if (end != RW_NPOS) {
                 len = end - from;
                 return from;
@@ -359,5 +384,5 @@ unsigned RWCRegexp::Program::find(const unsigned char* t, unsigned n, unsigned s
             break;
         }
     }
-    return searchSmall(t, n, from, len);
+    return SearchSmall(t, n, from, len);
 }

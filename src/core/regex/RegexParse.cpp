@@ -1,5 +1,7 @@
-// Parsing: the pattern text becomes a chain of steps over byte sets, with the
-// facts the searches use (anchors, first bytes, a plain literal).
+// Parsing: the pattern text becomes a chain of steps over byte sets
+// (Parse, ReadClass), then the facts the searches use are read off the
+// chain, one stage each (Analyse): the bytes that begin a match, the fixed
+// pair, the required set, the plain literal.
 #include "core/regex/RegexProgram.h"
 
 #include <algorithm>
@@ -7,7 +9,23 @@
 
 using namespace di::detail::regex;
 
-void RWCRegexp::Program::compile() {
+namespace {
+
+// A letter spelled in both cases, as a set: its lower-case byte, else 0.
+unsigned char FoldedLetter(const ByteSet& set) {
+    if (set.Count() != 2)
+        return 0;
+    const unsigned c = set.Lowest();
+    if (c < 'A' || c > 'Z' || !set.Has(c | 0x20))
+        return 0;
+    return static_cast<unsigned char>(c | 0x20);
+}
+
+} // namespace
+
+// Reads the pattern into sets and steps; false (status set) when it is
+// malformed or too long.
+bool RWCRegexp::Program::Parse() {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(pattern.data());
     const unsigned n = pattern.length();
 
@@ -16,22 +34,27 @@ void RWCRegexp::Program::compile() {
         unsigned char quant; // 0, '*', '+' or '?'
     };
     std::vector<Atom> atoms;
+    atoms.reserve(n);
     std::size_t stepCount = 0;
     int literalSet[256];
     for (int& s : literalSet)
         s = -1;
     int anySet = -1;
 
-    auto tooLong = [&] {
+    const auto tooLong = [&] {
         return stepCount * sizeof(Step) + sets.size() * sizeof(ByteSet) > kMaxProgramBytes;
     };
-    auto literal = [&](unsigned char c) {
+    const auto literal = [&](unsigned char c) {
         if (literalSet[c] < 0) {
             literalSet[c] = static_cast<int>(sets.size());
             sets.emplace_back();
-            sets.back().add(c);
+            sets.back().Add(c);
         }
         return static_cast<std::uint16_t>(literalSet[c]);
+    };
+    const auto fail = [&](statVal why) {
+        status = why;
+        return false;
     };
 
     unsigned i = 0;
@@ -46,10 +69,8 @@ void RWCRegexp::Program::compile() {
             break;
         }
         if (c == '*' || c == '+' || c == '?') {
-            if (atoms.empty() || atoms.back().quant != 0) {
-                status = ILLEGAL;
-                return;
-            }
+            if (atoms.empty() || atoms.back().quant != 0)
+                return fail(ILLEGAL);
             atoms.back().quant = c;
             if (c == '+')
                 ++stepCount;
@@ -58,85 +79,45 @@ void RWCRegexp::Program::compile() {
         }
         std::uint16_t set = 0;
         if (c == '\\') {
-            if (i + 1 == n) {
-                status = ILLEGAL;
-                return;
-            }
+            if (i + 1 == n)
+                return fail(ILLEGAL);
             set = literal(p[i + 1]);
             i += 2;
         } else if (c == '.') {
             if (anySet < 0) {
                 anySet = static_cast<int>(sets.size());
                 sets.emplace_back();
-                sets.back().invert();
+                sets.back().Invert();
             }
             set = static_cast<std::uint16_t>(anySet);
             ++i;
         } else if (c == '[') {
             ++i;
             ByteSet cs;
-            bool negate = false;
-            if (i < n && p[i] == '^') {
-                negate = true;
-                ++i;
-            }
-            // Reads one class member, escaped or not; false at the end.
-            auto member = [&](unsigned& out) {
-                if (i < n && p[i] == '\\')
-                    ++i;
-                if (i >= n)
-                    return false;
-                out = p[i++];
-                return true;
-            };
-            bool first = true;
-            for (;;) {
-                if (i >= n) {
-                    status = ILLEGAL;
-                    return;
-                }
-                if (p[i] == ']' && !first) {
-                    ++i;
-                    break;
-                }
-                first = false;
-                unsigned lo = 0;
-                if (!member(lo)) {
-                    status = ILLEGAL;
-                    return;
-                }
-                if (i + 1 < n && p[i] == '-' && p[i + 1] != ']') {
-                    ++i;
-                    unsigned hi = 0;
-                    if (!member(hi) || hi < lo) {
-                        status = ILLEGAL;
-                        return;
-                    }
-                    cs.addRange(lo, hi);
-                } else {
-                    cs.add(lo);
-                }
-            }
-            if (negate)
-                cs.invert();
-            set = static_cast<std::uint16_t>(sets.size());
-            sets.push_back(cs);
+            if (!ReadClass(p, n, i, cs))
+                return fail(ILLEGAL);
+            // Classes written alike ([Ee] twice in "[Ee][Rr][Rr][Oo][Rr]")
+            // share their set.
+            // (looked for among the first few hundred sets only).
+            const auto end = sets.size() < 512 ? sets.end() : sets.begin();
+            const auto same = std::find(sets.begin(), end, cs);
+            set = static_cast<std::uint16_t>(same == end ? sets.size() : same - sets.begin());
+            if (same == end)
+                sets.push_back(cs);
         } else {
             set = literal(c);
             ++i;
         }
         atoms.push_back({set, 0});
         ++stepCount;
-        if (tooLong()) {
-            status = TOOLONG;
-            return;
-        }
+        if (tooLong())
+            return fail(TOOLONG);
     }
-    if (tooLong()) {
-        status = TOOLONG;
-        return;
-    }
+    if (tooLong())
+        return fail(TOOLONG);
 
+    if (sets.capacity() > sets.size())
+        sets.shrink_to_fit();
     steps.reserve(stepCount);
     for (const Atom& a : atoms) {
         switch (a.quant) {
@@ -155,13 +136,67 @@ void RWCRegexp::Program::compile() {
             break;
         }
     }
+    return true;
+}
 
-    // The first byte of a match comes from the sets of the steps up to and
-    // including the first one that cannot be skipped.
-    ByteSet first;
+// Reads a bracket class from just after its '[' to just after its ']';
+// false when it is malformed (unclosed, a backwards range).
+bool RWCRegexp::Program::ReadClass(const unsigned char* p, unsigned n, unsigned& i, ByteSet& out) {
+    bool negate = false;
+    if (i < n && p[i] == '^') {
+        negate = true;
+        ++i;
+    }
+    // Reads one class member, escaped or not; false at the end.
+    const auto member = [&](unsigned& c) {
+        if (i < n && p[i] == '\\')
+            ++i;
+        if (i >= n)
+            return false;
+        c = p[i++];
+        return true;
+    };
+    for (bool first = true;; first = false) {
+        if (i >= n)
+            return false;
+        if (p[i] == ']' && !first) {
+            ++i;
+            break;
+        }
+        unsigned lo = 0;
+        if (!member(lo))
+            return false;
+        if (i + 1 < n && p[i] == '-' && p[i + 1] != ']') {
+            ++i;
+            unsigned hi = 0;
+            if (!member(hi) || hi < lo)
+                return false;
+            out.AddRange(lo, hi);
+        } else {
+            out.Add(lo);
+        }
+    }
+    if (negate)
+        out.Invert();
+    return true;
+}
+
+void RWCRegexp::Program::Analyse() {
+    FindFirstBytes();
+    FindFixedPair();
+    FindPlainLiteral();
+    FindRequiredSet();
+    // A plain literal is found by scans alone.
+    if (plain.empty() && steps.size() <= kMaxSmallSteps)
+        PrepareSmall();
+}
+
+// The first byte of a match comes from the sets of the steps up to and
+// including the first one that cannot be skipped.
+void RWCRegexp::Program::FindFirstBytes() {
     emptyMatch = true;
     for (const Step& st : steps) {
-        first.addAll(sets[st.set]);
+        first.AddAll(sets[st.set]);
         if (st.rep == Rep::One) {
             emptyMatch = false;
             break;
@@ -169,73 +204,138 @@ void RWCRegexp::Program::compile() {
     }
     if (emptyMatch) {
         first = ByteSet{};
-        first.invert();
+        first.Invert();
     }
-    int count = 0;
-    for (unsigned c = 0; c < 256; ++c) {
-        firstTbl[c] = first.has(c);
-        if (firstTbl[c]) {
-            ++count;
-            firstByte = static_cast<int>(c);
-        }
-    }
-    if (count != 1)
-        firstByte = -1;
-    firstSparse = !emptyMatch && !first.has(' ');
+    if (first.Count() == 1)
+        firstByte = static_cast<int>(first.Lowest());
+    firstSparse = !emptyMatch && !first.Has(' ');
     for (unsigned c = 'a'; c <= 'z'; ++c)
-        firstSparse = firstSparse && !first.has(c);
-    firstRanges.of(first);
+        firstSparse = firstSparse && !first.Has(c);
+    firstRanges.Of(first);
+}
 
-    // Single bytes among the steps that begin the chain and match once.
-    if (!emptyMatch) {
-        std::vector<std::pair<unsigned, unsigned char>> fixed; // offset, byte
-        unsigned offset = 0;
-        for (const Step& st : steps) {
-            if (st.rep != Rep::One)
-                break;
-            if (sets[st.set].count() == 1)
-                fixed.emplace_back(offset, static_cast<unsigned char>(sets[st.set].lowest()));
-            ++offset;
+// Single bytes and letters in both cases among the steps that begin the
+// chain and match once: the two rarest, or one alone where it is rare.
+void RWCRegexp::Program::FindFixedPair() {
+    if (emptyMatch)
+        return;
+    struct Fixed {
+        unsigned at;
+        unsigned char byte, fold;
+    };
+    // The two rarest, the earlier first among equals.
+    Fixed best[2] = {};
+    unsigned found = 0;
+    const auto offer = [&](const Fixed& f) {
+        if (found < 2) {
+            best[found++] = f;
+            if (found == 2 && Commonness(best[1].byte) < Commonness(best[0].byte))
+                std::swap(best[0], best[1]);
+        } else if (Commonness(f.byte) < Commonness(best[0].byte)) {
+            best[1] = best[0];
+            best[0] = f;
+        } else if (Commonness(f.byte) < Commonness(best[1].byte)) {
+            best[1] = f;
         }
-        if (fixed.size() >= 2) {
-            const auto rarer = [](const std::pair<unsigned, unsigned char>& x,
-                                  const std::pair<unsigned, unsigned char>& y) {
-                return Commonness(x.second) < Commonness(y.second);
-            };
-            std::stable_sort(fixed.begin(), fixed.end(), rarer);
-            const unsigned a = fixed[0].first < fixed[1].first ? 0 : 1;
-            fixedPair = true;
-            fixedAt[0] = fixed[a].first;
-            fixedByte[0] = fixed[a].second;
-            fixedAt[1] = fixed[1 - a].first;
-            fixedByte[1] = fixed[1 - a].second;
-        }
+    };
+    unsigned offset = 0;
+    for (const Step& st : steps) {
+        if (st.rep != Rep::One)
+            break;
+        const ByteSet& set = sets[st.set];
+        if (set.Count() == 1)
+            offer({offset, static_cast<unsigned char>(set.Lowest()), 0});
+        else if (const unsigned char folded = FoldedLetter(set))
+            offer({offset, folded, 0x20});
+        ++offset;
     }
+    if (found == 1 && firstByte < 0 && Rare(best[0].byte) && best[0].fold == 0)
+        best[found++] = best[0]; // one rare byte: the pair is that byte twice
+    if (found < 2)
+        return;
+    const unsigned a = best[0].at <= best[1].at ? 0 : 1;
+    fixedPair = true;
+    for (unsigned k = 0; k < 2; ++k) {
+        const Fixed& f = best[k == 0 ? a : 1 - a];
+        fixedAt[k] = f.at;
+        fixedByte[k] = f.byte;
+        fixedFold[k] = f.fold;
+    }
+}
 
-    // A chain of single bytes, neither anchored, is searched as plain text.
-    if (!anchorBegin && !anchorEnd) {
-        for (const Step& st : steps) {
-            if (st.rep != Rep::One || sets[st.set].count() != 1) {
-                plain.clear();
-                break;
+// A step that every match passes exactly once, with a set rare in text and
+// of a few ranges, for patterns whose first bytes are common: where no byte
+// of it is in the text, nothing matches.
+void RWCRegexp::Program::FindRequiredSet() {
+    // Where the skip to first bytes or the fixed pair already reads the
+    // text at its own pace, the scan would only read it twice.
+    if (emptyMatch || !plain.empty() || anchorBegin || anchorEnd || firstSparse || firstByte >= 0 ||
+        fixedPair)
+        return;
+    // A set's weight stands for how often its bytes come in text: the
+    // commonness of each byte taken as a power of two, summed.
+    unsigned best = ~0u;
+    for (const Step& st : steps) {
+        if (st.rep != Rep::One)
+            continue;
+        const ByteSet& set = sets[st.set];
+        const unsigned bound =
+            best < 257 ? best : 257; // at most a digit class, or a few rare letters
+        unsigned weight = 0;
+        for (unsigned i = 0; i < 4 && weight < bound; ++i)
+            for (std::uint64_t w = set.w[i]; w != 0 && weight < bound; w &= w - 1) {
+                const unsigned c = i * 64 + static_cast<unsigned>(__builtin_ctzll(w));
+                weight += 1u << (Commonness(static_cast<unsigned char>(c)) / 16);
             }
-            plain.push_back(static_cast<char>(sets[st.set].lowest()));
-        }
-        const auto commonness = [this](unsigned i) {
-            return Commonness(static_cast<unsigned char>(plain[i]));
-        };
-        unsigned a = 0;
-        for (unsigned i = 1; i < plain.size(); ++i)
-            if (commonness(i) < commonness(a))
-                a = i;
-        unsigned b = a == 0 ? 1 : 0;
-        for (unsigned i = 0; i < plain.size(); ++i)
-            if (i != a && commonness(i) < commonness(b))
-                b = i;
-        rareAt[0] = a < b ? a : b;
-        rareAt[1] = a < b ? b : a;
+        if (weight >= bound)
+            continue;
+        Ranges r;
+        r.Of(set);
+        if (r.count == 0)
+            continue;
+        best = weight;
+        required = r;
     }
+}
 
-    if (steps.size() <= kMaxSmallSteps)
-        prepareSmall();
+// A chain of single bytes, neither anchored, is searched as plain text; so
+// is one after a leading .*, from the end.
+void RWCRegexp::Program::FindPlainLiteral() {
+    if (anchorBegin || anchorEnd || steps.empty())
+        return;
+    std::size_t from = 0;
+    if (steps.size() >= 2 && steps[0].rep == Rep::Star && sets[steps[0].set].IsAll())
+        from = 1;
+    for (std::size_t k = from; k < steps.size(); ++k)
+        if (steps[k].rep != Rep::One || sets[steps[k].set].Count() != 1)
+            return;
+    plain.reserve(steps.size() - from);
+    for (std::size_t k = from; k < steps.size(); ++k)
+        plain.push_back(static_cast<char>(sets[steps[k].set].Lowest()));
+    leadingDotStar = from == 1;
+    RarestPair(reinterpret_cast<const unsigned char*>(plain.data()),
+               static_cast<unsigned>(plain.size()), rareAt[0], rareAt[1]);
+}
+
+void di::detail::regex::RarestPair(const unsigned char* lit, unsigned m, unsigned& i, unsigned& j) {
+    if (m < 2) {
+        i = j = 0;
+        return;
+    }
+    unsigned a = 0;
+    for (unsigned k = 1; k < m; ++k)
+        if (Commonness(lit[k]) < Commonness(lit[a]))
+            a = k;
+    // The second rarest, a byte other than the first where there is one: a
+    // pair of equal bytes fits at every place of a run of them.
+    const auto worse = [&](unsigned x, unsigned y) { // x is a worse choice than y
+        const bool sx = lit[x] == lit[a], sy = lit[y] == lit[a];
+        return sx != sy ? sx : Commonness(lit[x]) > Commonness(lit[y]);
+    };
+    unsigned b = a == 0 ? 1 : 0;
+    for (unsigned k = 0; k < m; ++k)
+        if (k != a && worse(b, k))
+            b = k;
+    i = a < b ? a : b;
+    j = a < b ? b : a;
 }

@@ -1,8 +1,18 @@
-// The compiled form of an RWCRegexp and the stages that build and run it:
-// RegexParse.cpp reads the pattern into a chain of steps, RegexCompile.cpp
-// tabulates automata for it, RegexScan.cpp skips to where a match can
-// begin, RegexMatch.cpp searches a text, RegexLazy.cpp holds the automaton
-// built during a search, and RWCRegexp.cpp is the public class.
+// The compiled form of an RWCRegexp, its fields grouped by the stage that
+// fills them and read by the later ones:
+//   RegexParse.cpp    reads the pattern into a chain of steps over byte sets
+//                     (Program::Parse) and finds what a match must hold: the
+//                     bytes it begins with, bytes at fixed offsets from its
+//                     start, a required set, a plain literal, a leading .*
+//                     (Program::Analyse);
+//   RegexCompile.cpp  gives chains of up to 63 steps their 64-bit state
+//                     machine over byte classes (Program::PrepareSmall) and
+//                     tabulates automata for them when a search first needs
+//                     one (Program::GetTables);
+//   RegexScan.cpp     skips to where a match can begin, and finds literals;
+//   RegexMatch.cpp    searches a text, by pattern shape;
+//   RegexLazy.cpp     holds the automaton built during a search;
+//   RWCRegexp.cpp     is the public class.
 //
 // A pattern compiles to a chain of steps, each matching one byte of a set
 // once, any number of times or at most once. Without groups or alternation,
@@ -14,31 +24,43 @@
 //
 // Chains of up to 63 steps keep their state set in one 64-bit word and step
 // it with a few bit operations; where the reachable sets are few they are
-// also tabulated at compile time into DFAs over classes of bytes that no step
-// tells apart (one load per byte), else the word is stepped directly. The
-// engines, by pattern shape:
+// also tabulated into DFAs over classes of bytes that no step tells apart
+// (one load per byte), else the word is stepped directly. The engines, by
+// pattern shape:
 //   ^...      one run from 0 for the longest match;
 //   ...$      one run backwards from the end for the leftmost start;
 //   empty-    the match is at start: one run from there for its end;
 //   matching
-//   plain     a chain of single bytes: a scan for its two rarest bytes at
-//             their offsets (memchr when one is rare indeed), and a compare;
-//   rare      the bytes that can begin a match are rare: a skip to each such
-//   start     place (memchr, a pair scan, sixteen bytes against a few ranges)
-//             and a run from there, until the runs cost more than the bytes
-//             skipped, when the general search takes the rest;
+//   plain     a chain of single bytes: a scan for its two rarest distinct
+//             bytes at their offsets (memchr when one is rare indeed), and a
+//             compare; a run of one byte is measured once, not re-entered;
+//   .*plain   a leading .* then single bytes: the match begins at start if
+//             the literal occurs at all, and ends after its last occurrence,
+//             found by a scan from the end;
+//   rare      the bytes that can begin a match, or two bytes at fixed offsets
+//   start     (letters spelled in both cases compared case-folded), are
+//             rare: a skip to each such place (memchr, a pair scan, sixteen
+//             bytes against a few ranges) and a run from there, until the
+//             runs cost more than the bytes skipped, when the general search
+//             takes the rest;
 //   other     a searching DFA finds whether anything matches and a place r
 //             where no earlier start is still alive (two bytes a step where
 //             starts are common); a match from r is the answer, else a
 //             simulation that keeps each start's states apart picks the
 //             leftmost start after r and its end.
+// Before the last two, a set that every match must hold a byte of is looked
+// for once, sixteen bytes at a time: where the text has none, nothing
+// matches and nothing else runs.
 // Where the searching DFA is too big to tabulate, texts of 1 KiB or more get
 // one built during the search with a bounded cache (RegexLazy.cpp), shorter
 // ones the simulation. Longer chains use a sparse simulation that keeps each
-// state's earliest start. Compiled data never changes after construction, so
-// concurrent index() calls on one object are safe.
+// state's earliest start, over lists kept per thread. Compiled data never
+// changes after construction but for the tables built on first use, which
+// are published once (an atomic pointer), so concurrent index() calls on one
+// object are safe.
 //
-// Memory: the program is at most 64 KiB; each tabulated DFA at most 4096
+// Memory: the program is at most 64 KiB; a short pattern keeps well under
+// 2 KiB until a search needs its tables. Each tabulated DFA has at most 4096
 // cells (16 KiB), the two-byte one as much; the DFA built during a search at
 // most 32 Ki cells (128 KiB of transitions plus a set and a map entry per
 // state, under 1 MiB in all), emptied when full and given up for the
@@ -47,8 +69,10 @@
 
 #include "di/RWCRegexp.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,11 +83,11 @@ constexpr std::size_t kMaxProgramBytes = 64 * 1024;
 // (states x classes squared).
 constexpr std::size_t kMaxPairCells = 4096;
 // The searching automaton built while a search runs, for chains whose
-// automaton is too big to tabulate beforehand, holds at most this many cells
-// (128 KiB of transitions, with one 64-bit set and one map entry a state);
-// when it fills it is emptied and the search goes on from its current state;
-// when it fills again after fewer than 10 bytes read per state it holds, the
-// search goes on in the state-set simulation instead. It is only used on texts of
+// automaton is too big to tabulate, holds at most this many cells (128 KiB
+// of transitions, with one 64-bit set and one map entry a state); when it
+// fills it is emptied and the search goes on from its current state; when it
+// fills again after fewer than 10 bytes read per state it holds, the search
+// goes on in the state-set simulation instead. It is only used on texts of
 // kMinLazyText bytes or more, where building it pays.
 constexpr std::size_t kMaxLazyCells = static_cast<std::size_t>(1) << 15;
 constexpr std::size_t kMinLazyText = 1024;
@@ -77,31 +101,35 @@ enum class Rep : std::uint8_t { One, Star, Quest };
 struct ByteSet {
     std::uint64_t w[4] = {0, 0, 0, 0};
 
-    void add(unsigned c) { w[c >> 6] |= std::uint64_t(1) << (c & 63); }
-    void addRange(unsigned lo, unsigned hi) {
+    void Add(unsigned c) { w[c >> 6] |= std::uint64_t(1) << (c & 63); }
+    void AddRange(unsigned lo, unsigned hi) {
         for (unsigned c = lo; c <= hi; ++c)
-            add(c);
+            Add(c);
     }
-    void invert() {
+    void Invert() {
         for (std::uint64_t& x : w)
             x = ~x;
     }
-    void addAll(const ByteSet& o) {
+    void AddAll(const ByteSet& o) {
         for (int i = 0; i < 4; ++i)
             w[i] |= o.w[i];
     }
-    bool has(unsigned c) const { return ((w[c >> 6] >> (c & 63)) & 1) != 0; }
-    unsigned count() const {
+    bool Has(unsigned c) const { return ((w[c >> 6] >> (c & 63)) & 1) != 0; }
+    bool IsAll() const { return (w[0] & w[1] & w[2] & w[3]) == ~std::uint64_t(0); }
+    unsigned Count() const {
         unsigned k = 0;
-        for (unsigned c = 0; c < 256; ++c)
-            k += has(c);
+        for (const std::uint64_t x : w)
+            k += static_cast<unsigned>(__builtin_popcountll(x));
         return k;
     }
-    unsigned lowest() const {
-        unsigned c = 0;
-        while (c < 255 && !has(c))
-            ++c;
-        return c;
+    unsigned Lowest() const {
+        for (unsigned i = 0; i < 4; ++i)
+            if (w[i] != 0)
+                return i * 64 + static_cast<unsigned>(__builtin_ctzll(w[i]));
+        return 255;
+    }
+    bool operator==(const ByteSet& o) const {
+        return w[0] == o.w[0] && w[1] == o.w[1] && w[2] == o.w[2] && w[3] == o.w[3];
     }
 };
 
@@ -112,41 +140,30 @@ struct Step {
     Rep rep;
 };
 
-// The state set of a chain of at most 63 steps, bit i for state i.
+// The state set of a chain of at most 63 steps, bit i for state i, stepped
+// by byte class (Program::cls).
 struct Chain64 {
-    std::uint64_t byte[256] = {}; // bit i: the byte is in step i's set
-    std::uint64_t star = 0;       // steps that loop on themselves
-    std::uint64_t opt = 0;        // steps that may be skipped (Star, Quest)
-    std::uint64_t init = 0;       // the states active before any byte
-    std::uint64_t match = 0;      // the match state
+    std::vector<std::uint64_t> byClass; // bit i: the class is in step i's set
+    std::uint64_t star = 0;             // steps that loop on themselves
+    std::uint64_t opt = 0;              // steps that may be skipped (Star, Quest)
+    std::uint64_t init = 0;             // the states active before any byte
+    std::uint64_t match = 0;            // the match state
 
     // Adds the states reachable by skipping optional steps. In a run of
     // optional states a..b, an active k enables k..b+1: adding k to the run's
     // mask carries from k up to b+1, and the xor with the mask keeps exactly
     // those bits (other active bits of the run are restored by the or).
-    std::uint64_t closure(std::uint64_t s) const { return s | ((opt + (s & opt)) ^ opt); }
+    std::uint64_t Closure(std::uint64_t s) const { return s | ((opt + (s & opt)) ^ opt); }
 
-    std::uint64_t next(std::uint64_t s, unsigned char c) const {
-        const std::uint64_t m = s & byte[c];
-        return closure(((m & ~star) << 1) | (m & star));
+    std::uint64_t Next(std::uint64_t s, unsigned k) const {
+        const std::uint64_t m = s & byClass[k];
+        return Closure(((m & ~star) << 1) | (m & star));
     }
 
-    void build(const std::vector<Step>& steps, const std::vector<ByteSet>& sets, bool reversed) {
-        const std::size_t m = steps.size();
-        for (std::size_t k = 0; k < m; ++k) {
-            const Step& st = steps[reversed ? m - 1 - k : k];
-            const std::uint64_t bit = std::uint64_t(1) << k;
-            const ByteSet& set = sets[st.set];
-            for (unsigned c = 0; c < 256; ++c) // branch-free, so it vectorizes
-                byte[c] |= ((set.w[c >> 6] >> (c & 63)) & 1) << k;
-            if (st.rep == Rep::Star)
-                star |= bit;
-            if (st.rep != Rep::One)
-                opt |= bit;
-        }
-        match = std::uint64_t(1) << m;
-        init = closure(1);
-    }
+    // From the steps (reversed: last step first) and the bits of each class
+    // in forward order.
+    void Build(const std::vector<Step>& steps, const std::uint64_t* classBits, unsigned classes,
+               bool reversed);
 };
 
 // A tabulated Chain64. Row 0 is the empty set (dead for a single run, "no
@@ -159,7 +176,19 @@ struct Dfa {
     std::uint32_t limit = 0;
     bool startAccepts = false;
 
-    bool ok() const { return !next.empty(); }
+    bool Ok() const { return !next.empty(); }
+};
+
+// The automata of a chain of at most 63 steps, tabulated when a search first
+// needs them. pairNext is searchDfa two bytes a step, same rows:
+// pairNext[row * classes^2 + cls[a] * classes + cls[b]] is the successor's
+// offset in this table (1 where a match ends after a); empty when too big.
+// clsHigh[c] is cls[c] * classes.
+struct Tables {
+    Dfa fwdDfa, revDfa, searchDfa;
+    std::vector<std::uint32_t> pairNext;
+    std::uint32_t pairLimit = 0;
+    std::vector<std::uint32_t> clsHigh;
 };
 
 // A byte set as at most four ranges lo..hi, so a scan can test sixteen bytes
@@ -168,15 +197,15 @@ struct Ranges {
     unsigned char lo[4] = {}, hi[4] = {};
     unsigned count = 0;
 
-    void of(const ByteSet& set) {
+    void Of(const ByteSet& set) {
         count = 0;
         for (unsigned c = 0; c < 256;) {
-            if (!set.has(c)) {
+            if (!set.Has(c)) {
                 ++c;
                 continue;
             }
             unsigned e = c;
-            while (e < 255 && set.has(e + 1))
+            while (e < 255 && set.Has(e + 1))
                 ++e;
             if (count == 4) {
                 count = 0;
@@ -191,30 +220,105 @@ struct Ranges {
 
 // How common a byte is in text (higher: more common), from the letter
 // frequencies of English prose: the scans look for the rarest bytes of what
-// they need, so a false start is unlikely.
-inline unsigned Commonness(unsigned char c) {
-    static const char kLetters[] = "zqxjkvbpygfwmucldrhsnioate"; // rarest first
-    if (c == ' ')
-        return 255;
-    if (c >= 'a' && c <= 'z') {
-        unsigned k = 0;
-        while (kLetters[k] != static_cast<char>(c))
-            ++k;
-        return 100 + 5 * k;
+// they need, so a false start is unlikely. A table, as building a pattern
+// asks for every byte of it.
+struct CommonnessTable {
+    unsigned char of[256] = {};
+    constexpr CommonnessTable() {
+        const char letters[] = "zqxjkvbpygfwmucldrhsnioate"; // rarest first
+        for (unsigned c = 0; c < 256; ++c)
+            of[c] = 20;
+        for (unsigned c = '0'; c <= '9'; ++c)
+            of[c] = 40;
+        for (unsigned c = 'A'; c <= 'Z'; ++c)
+            of[c] = 60;
+        of[static_cast<unsigned char>('.')] = of[static_cast<unsigned char>(',')] =
+            of[static_cast<unsigned char>('\n')] = 80;
+        for (unsigned k = 0; k < 26; ++k)
+            of[static_cast<unsigned char>(letters[k])] = static_cast<unsigned char>(100 + 5 * k);
+        of[static_cast<unsigned char>(' ')] = 255;
     }
-    if (c >= 'A' && c <= 'Z')
-        return 60;
-    if (c == '.' || c == ',' || c == '\n')
-        return 80;
-    if (c >= '0' && c <= '9')
-        return 40;
-    return 20;
+};
+inline constexpr CommonnessTable kCommonness{};
+
+inline unsigned Commonness(unsigned char c) {
+    return kCommonness.of[c];
 }
 
 // Rare enough that memchr, which stops at each one, beats a scan for two.
 inline bool Rare(unsigned char c) {
     return Commonness(c) < 120;
 }
+
+// The first place at or after p holding a byte of ranges (count > 0), or n.
+unsigned ScanRanges(const Ranges& ranges, const unsigned char* t, unsigned p, unsigned n);
+
+// The two places of lit (i < j) holding its rarest bytes, distinct bytes where
+// it has two, which scans for it look for before comparing the rest.
+void RarestPair(const unsigned char* lit, unsigned m, unsigned& i, unsigned& j);
+
+// The first place at or after start where lit (m bytes, rarest bytes at
+// i and j) occurs, or RW_NPOS; the last one at or after start, for FindLast.
+unsigned FindLiteral(const unsigned char* t, unsigned n, unsigned start, const unsigned char* lit,
+                     unsigned m, unsigned i, unsigned j);
+unsigned FindLastLiteral(const unsigned char* t, unsigned n, unsigned start,
+                         const unsigned char* lit, unsigned m, unsigned i, unsigned j);
+
+// A state of the long-chain simulation with the earliest start that reached
+// it, and the lists that simulation keeps between searches.
+struct LargeThread {
+    unsigned state;
+    unsigned start;
+};
+struct LargeScratch {
+    std::vector<LargeThread> cur, nxt;
+    std::vector<std::uint64_t> seen; // the generation that last added a state
+    std::uint64_t gen = 0;
+};
+
+// One LargeScratch kept by a pattern: a search takes it (or a new one, when
+// another search has it) and gives it back. Copies start empty.
+class ScratchSlot {
+public:
+    ScratchSlot() = default;
+    ScratchSlot(const ScratchSlot&) noexcept {}
+    ScratchSlot& operator=(const ScratchSlot&) = delete;
+    ~ScratchSlot() { delete kept_.load(std::memory_order_relaxed); }
+
+    std::unique_ptr<LargeScratch> Take() const {
+        LargeScratch* got = kept_.exchange(nullptr, std::memory_order_acquire);
+        return got ? std::unique_ptr<LargeScratch>(got) : std::make_unique<LargeScratch>();
+    }
+    void Give(std::unique_ptr<LargeScratch> scratch) const noexcept {
+        delete kept_.exchange(scratch.release(), std::memory_order_acq_rel);
+    }
+
+private:
+    mutable std::atomic<LargeScratch*> kept_{nullptr};
+};
+
+// Copies start empty and build their own tables when they need them.
+class LazyTables {
+public:
+    LazyTables() = default;
+    LazyTables(const LazyTables&) noexcept {}
+    LazyTables& operator=(const LazyTables&) = delete;
+    ~LazyTables() { delete tables_.load(std::memory_order_relaxed); }
+
+    const Tables* Get() const noexcept { return tables_.load(std::memory_order_acquire); }
+    // Publishes made unless another thread published first; returns the
+    // tables published, deleting made if they are not its own.
+    const Tables* Publish(Tables* made) const noexcept {
+        Tables* expected = nullptr;
+        if (tables_.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+            return made;
+        delete made;
+        return expected;
+    }
+
+private:
+    mutable std::atomic<Tables*> tables_{nullptr};
+};
 
 } // namespace di::detail::regex
 
@@ -225,7 +329,16 @@ struct RWCRegexp::Program {
     using Chain64 = di::detail::regex::Chain64;
     using Dfa = di::detail::regex::Dfa;
     using Ranges = di::detail::regex::Ranges;
+    using Tables = di::detail::regex::Tables;
 
+    explicit Program(RWCString text) : pattern(std::move(text)) {
+        if (Parse())
+            Analyse();
+    }
+
+    unsigned Find(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
+
+    // Parsing (RegexParse.cpp).
     RWCString pattern;
     statVal status = OK;
     bool anchorBegin = false; // leading ^
@@ -234,66 +347,85 @@ struct RWCRegexp::Program {
     std::vector<ByteSet> sets;
     std::vector<Step> steps;
 
-    // Bytes that can begin a match (all of them when it can be empty), and
-    // that byte when there is exactly one, for memchr.
-    bool firstTbl[256] = {};
+    // First bytes (RegexParse.cpp, for RegexScan.cpp): the bytes that can
+    // begin a match (all of them when it can be empty), and that byte when
+    // there is exactly one, for memchr; whether they are rare in text (no
+    // lower-case letter, no blank), so that skipping to them beats running
+    // an automaton byte by byte; the same set as ranges for the skip.
+    ByteSet first;
     int firstByte = -1;
-    // Whether those bytes are rare in text (no lower-case letter, no blank),
-    // so that skipping to them beats running an automaton byte by byte; and
-    // the same set as ranges for the skip.
     bool firstSparse = false;
     Ranges firstRanges;
     // With that one byte, the bytes that can come second in a match; used
     // when the first byte alone is no match (pairs is then set).
-    bool secondTbl[256] = {};
+    ByteSet second;
     bool pairs = false;
-    int secondByte = -1; // the one byte of secondTbl, if it holds only one
-    // Where the chain begins with steps that match once, two of them that
-    // are single bytes (the rarest): every match has fixedByte[k] at
-    // fixedAt[k] from its start (fixedAt[0] < fixedAt[1]).
+    int secondByte = -1; // the one byte of second, if it holds only one
+
+    // The fixed pair (RegexParse.cpp, for RegexScan.cpp): where the chain
+    // begins with steps that match once, two of them that are a single byte
+    // or a letter in both cases (the rarest): every match has fixedByte[k]
+    // at fixedAt[k] from its start once or-ed with fixedFold[k] (0x20 for a
+    // letter in both cases, else 0); fixedAt[0] <= fixedAt[1], equal when
+    // only one such step was found and it is rare.
     bool fixedPair = false;
     unsigned fixedAt[2] = {0, 0};
     unsigned char fixedByte[2] = {0, 0};
+    unsigned char fixedFold[2] = {0, 0};
 
-    // The 64-bit engine, for chains of at most kMaxSmallSteps steps.
-    bool small = false;
-    Chain64 fwd, rev;
-    unsigned char cls[256] = {};     // byte -> class of bytes no step tells apart
-    unsigned char clsByte[256] = {}; // class -> a byte of it
-    unsigned classes = 0;
-    Dfa fwdDfa, revDfa, searchDfa;
-    // searchDfa two bytes a step, same rows: pairNext[row * classes^2 +
-    // cls[a] * classes + cls[b]] is the successor's offset in this table (1
-    // where a match ends after a); empty when too big. clsHigh[c] is
-    // cls[c] * classes.
-    std::vector<std::uint32_t> pairNext;
-    std::uint32_t pairLimit = 0;
-    std::uint32_t clsHigh[256] = {};
+    // The required set (RegexParse.cpp, for RegexMatch.cpp): the set of a
+    // step that every match passes once, rare and a few ranges, looked for
+    // before the general search (count 0: none).
+    Ranges required;
 
-    // The bytes a match must be when the pattern is nothing else (no
-    // repetition, no class of more than one byte, no anchor); else empty.
+    // The plain literal (RegexParse.cpp, for RegexScan.cpp): the bytes a
+    // match must be when the pattern is nothing else (no repetition, no
+    // class of more than one byte, no anchor), or, with leadingDotStar, the
+    // bytes after a leading .*; else empty. rareAt: two places of it holding
+    // its rarest bytes, which a scan looks for together.
     std::string plain;
-    // Two places of plain (rareAt[0] < rareAt[1]) holding its rarest bytes,
-    // which a scan looks for together before comparing the rest.
+    bool leadingDotStar = false;
     unsigned rareAt[2] = {0, 0};
 
-    explicit Program(RWCString text) : pattern(std::move(text)) { compile(); }
-
-    void compile();
-    void prepareSmall();
-    void buildPairs();
-    unsigned find(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
+    // The 64-bit engine (RegexCompile.cpp), for chains of at most
+    // kMaxSmallSteps steps: byte classes no step tells apart, the chain
+    // forwards (and backwards for a pattern anchored at its end only), and
+    // the tables built from them on first use.
+    bool small = false;
+    unsigned char cls[256] = {}; // byte -> class
+    unsigned classes = 0;
+    Chain64 fwd, rev;
 
 private:
-    unsigned skip(const unsigned char* t, unsigned p, unsigned n) const;
-    unsigned skipToPair(const unsigned char* t, unsigned p, unsigned n) const;
-    unsigned skipToFirst(const unsigned char* t, unsigned p, unsigned n) const;
-    unsigned skipToFixed(const unsigned char* t, unsigned p, unsigned n) const;
-    unsigned findPlain(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
+    // Parsing stages, in order.
+    bool Parse();
+    bool ReadClass(const unsigned char* p, unsigned n, unsigned& i, ByteSet& out);
+    void Analyse();
+    void FindFirstBytes();
+    void FindFixedPair();
+    void FindRequiredSet();
+    void FindPlainLiteral();
+    void PrepareSmall();
+    void FindSecondBytes();
+
+    // The tables, built on first use.
+    const Tables& GetTables() const;
+    void BuildTables(Tables& tables) const;
+    void BuildPairs(Tables& tables) const;
+    di::detail::regex::LazyTables tables_;
+    di::detail::regex::ScratchSlot largeScratch_;
+    using LargeThread = di::detail::regex::LargeThread;
+    using LargeScratch = di::detail::regex::LargeScratch;
+
+    unsigned Skip(const unsigned char* t, unsigned p, unsigned n) const;
+    unsigned SkipToPair(const unsigned char* t, unsigned p, unsigned n) const;
+    unsigned SkipToFirst(const unsigned char* t, unsigned p, unsigned n) const;
+    unsigned SkipToFixed(const unsigned char* t, unsigned p, unsigned n) const;
+    unsigned FindPlain(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
     // Past the bytes from p on that keep a tabulated run in state s. Runs
     // of one state are common ([^:/]* over a host name) and this loop has
     // no dependency from one byte to the next, unlike the general one.
-    unsigned stay(const std::uint32_t* next, std::uint32_t s, const unsigned char* t, unsigned p,
+    unsigned Stay(const std::uint32_t* next, std::uint32_t s, const unsigned char* t, unsigned p,
                   unsigned n) const {
         while (p < n && next[s + cls[t[p]]] == s)
             ++p;
@@ -301,13 +433,15 @@ private:
     }
     // The end of the longest match from p, or RW_NPOS; *stop, when given,
     // is where the run ended (the text read).
-    unsigned longest(const unsigned char* t, unsigned n, unsigned p,
+    unsigned Longest(const unsigned char* t, unsigned n, unsigned p,
                      unsigned* stop = nullptr) const;
-    unsigned leftmostToEnd(const unsigned char* t, unsigned n, unsigned start) const;
-    unsigned matchRegion(const unsigned char* t, unsigned n, unsigned start) const;
-    unsigned denseRegion(const unsigned char* t, unsigned n, unsigned p) const;
+    unsigned LeftmostToEnd(const unsigned char* t, unsigned n, unsigned start) const;
+    unsigned MatchRegion(const Tables& tb, const unsigned char* t, unsigned n,
+                         unsigned start) const;
+    unsigned DenseRegion(const Tables& tb, const unsigned char* t, unsigned n, unsigned p) const;
     enum class Lazy { None, Found, GaveUp };
-    Lazy lazyRegion(const unsigned char* t, unsigned n, unsigned start, unsigned& from) const;
-    unsigned searchSmall(const unsigned char* t, unsigned n, unsigned p, unsigned& len) const;
-    unsigned findLarge(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
+    Lazy LazyRegion(const unsigned char* t, unsigned n, unsigned start, unsigned& from) const;
+    unsigned SearchSmall(const unsigned char* t, unsigned n, unsigned p, unsigned& len) const;
+    unsigned FindLarge(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
+    unsigned FindSmall(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
 };

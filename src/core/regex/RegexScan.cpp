@@ -1,8 +1,10 @@
-// Scanning: skipping to the places where a match can begin, a word or a
-// vector register at a time.
+// Scanning: skipping to the places where a match can begin (by first bytes,
+// a byte pair, the fixed pair), a word or a vector register at a time, and
+// finding plain literals forwards and backwards.
 #include "core/regex/RegexProgram.h"
 
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,17 +12,17 @@
 using namespace di::detail::regex;
 
 // The first position at or after p whose byte can begin a match (and, where
-// secondTbl applies, whose next byte can follow it; where fixedPair does,
+// second applies, whose next byte can follow it; where fixedPair does,
 // with both fixed bytes in place), or n. A thread from a position passed
 // over would die within its first few bytes without matching, so skipping
 // it changes no match and no later state that leads to one.
-unsigned RWCRegexp::Program::skip(const unsigned char* t, unsigned p, unsigned n) const {
+unsigned RWCRegexp::Program::Skip(const unsigned char* t, unsigned p, unsigned n) const {
     if (p >= n)
         return n;
     if (fixedPair)
-        return skipToFixed(t, p, n);
+        return SkipToFixed(t, p, n);
     if (secondByte >= 0 && !Rare(static_cast<unsigned char>(firstByte)))
-        return skipToPair(t, p, n);
+        return SkipToPair(t, p, n);
     if (firstByte >= 0) {
         // memchr (the C library's, the fastest scan there is) while the first
         // byte is rare; where it comes often without a fitting second byte,
@@ -32,53 +34,66 @@ unsigned RWCRegexp::Program::skip(const unsigned char* t, unsigned p, unsigned n
             if (!q)
                 return n;
             p = static_cast<unsigned>(static_cast<const unsigned char*>(q) - t);
-            if (!pairs || (p + 1 < n && secondTbl[t[p + 1]]))
+            if (!pairs || (p + 1 < n && second.Has(t[p + 1])))
                 return p;
             if (++p >= n)
                 return n;
             if (secondByte >= 0 && p - from < ++misses * 128)
-                return skipToPair(t, p, n);
+                return SkipToPair(t, p, n);
         }
     }
-    return skipToFirst(t, p, n);
+    return SkipToFirst(t, p, n);
 }
 
-// The first position at or after p whose byte is in firstTbl, or n; sixteen
+// The first position at or after p whose byte is in first, or n; sixteen
 // bytes at a time where the set is a few ranges.
-unsigned RWCRegexp::Program::skipToFirst(const unsigned char* t, unsigned p, unsigned n) const {
-#if defined(__SSE2__)
-    if (firstRanges.count != 0) {
-        __m128i lo[4], width[4];
-        const unsigned k = firstRanges.count;
-        for (unsigned i = 0; i < k; ++i) {
-            lo[i] = _mm_set1_epi8(static_cast<char>(firstRanges.lo[i]));
-            width[i] = _mm_set1_epi8(static_cast<char>(firstRanges.hi[i] - firstRanges.lo[i]));
-        }
-        // x - lo <= hi - lo, unsigned, is x in lo..hi: min(d, w) == d.
-        while (n - p >= 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
-            __m128i in = _mm_setzero_si128();
-            for (unsigned i = 0; i < k; ++i) {
-                const __m128i d = _mm_sub_epi8(x, lo[i]);
-                in = _mm_or_si128(in, _mm_cmpeq_epi8(_mm_min_epu8(d, width[i]), d));
-            }
-            const int mask = _mm_movemask_epi8(in);
-            if (mask != 0)
-                return p + static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(mask)));
-            p += 16;
-        }
-    }
-#endif
-    while (p < n && !firstTbl[t[p]])
+unsigned RWCRegexp::Program::SkipToFirst(const unsigned char* t, unsigned p, unsigned n) const {
+    if (firstRanges.count != 0)
+        return di::detail::regex::ScanRanges(firstRanges, t, p, n);
+    while (p < n && !first.Has(t[p]))
         ++p;
     return p;
+}
+
+unsigned di::detail::regex::ScanRanges(const Ranges& ranges, const unsigned char* t, unsigned p,
+                                       unsigned n) {
+    const unsigned k = ranges.count;
+#if defined(__SSE2__)
+    __m128i lo[4], width[4];
+    for (unsigned i = 0; i < k; ++i) {
+        lo[i] = _mm_set1_epi8(static_cast<char>(ranges.lo[i]));
+        width[i] = _mm_set1_epi8(static_cast<char>(ranges.hi[i] - ranges.lo[i]));
+    }
+    // x - lo <= hi - lo, unsigned, is x in lo..hi: min(d, w) == d.
+    const auto in = [&](unsigned at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+        __m128i any = _mm_setzero_si128();
+        for (unsigned i = 0; i < k; ++i) {
+            const __m128i d = _mm_sub_epi8(x, lo[i]);
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_min_epu8(d, width[i]), d));
+        }
+        return static_cast<unsigned>(_mm_movemask_epi8(any));
+    };
+    while (p < n && n - p >= 32) {
+        const unsigned mask = in(p) | (in(p + 16) << 16);
+        if (mask != 0)
+            return p + static_cast<unsigned>(__builtin_ctz(mask));
+        p += 32;
+    }
+#endif
+    for (; p < n; ++p)
+        for (unsigned i = 0; i < k; ++i)
+            if (static_cast<unsigned char>(t[p] - ranges.lo[i]) <=
+                static_cast<unsigned char>(ranges.hi[i] - ranges.lo[i]))
+                return p;
+    return n;
 }
 
 // The first position at or after p holding firstByte then secondByte, or n.
 // Sixteen positions at a time: a word whose bytes are zero exactly where both
 // bytes are there, tested for a zero byte, so a text with many first bytes
 // alone ("$ ", "$x") costs no more than one without.
-unsigned RWCRegexp::Program::skipToPair(const unsigned char* t, unsigned p, unsigned n) const {
+unsigned RWCRegexp::Program::SkipToPair(const unsigned char* t, unsigned p, unsigned n) const {
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = ones * 0x80u;
     const std::uint64_t first = ones * static_cast<unsigned char>(firstByte);
@@ -113,19 +128,21 @@ unsigned RWCRegexp::Program::skipToPair(const unsigned char* t, unsigned p, unsi
 }
 
 // The first position at or after p where fixedByte[0] and fixedByte[1]
-// stand at their offsets, or n. Where the rarer of the two is rare indeed,
-// memchr looks for it, until it comes often (more than once in 128 bytes);
-// then, or from the start, 32 places at a time are tested for both.
-unsigned RWCRegexp::Program::skipToFixed(const unsigned char* t, unsigned p, unsigned n) const {
+// stand at their offsets (each or-ed with its fold), or n. Where the rarer
+// of the two is rare indeed and not folded, memchr looks for it, until it
+// comes often (more than once in 128 bytes); then, or from the start, 32
+// places at a time are tested for both.
+unsigned RWCRegexp::Program::SkipToFixed(const unsigned char* t, unsigned p, unsigned n) const {
     const unsigned i = fixedAt[0], j = fixedAt[1];
     const unsigned char a = fixedByte[0], b = fixedByte[1];
+    const unsigned char fa = fixedFold[0], fb = fixedFold[1];
     if (n <= j || p >= n - j)
         return n;                    // too short for a match
     const unsigned last = n - 1 - j; // the last place a match can begin
     const bool firstRarer = Commonness(a) <= Commonness(b);
-    if (Rare(firstRarer ? a : b)) {
+    if (Rare(firstRarer ? a : b) && (firstRarer ? fa : fb) == 0) {
         const unsigned k = firstRarer ? i : j, other = firstRarer ? j : i;
-        const unsigned char want = firstRarer ? b : a;
+        const unsigned char want = firstRarer ? b : a, fold = firstRarer ? fb : fa;
         const unsigned from = p;
         unsigned misses = 0;
         while (p <= last) {
@@ -133,7 +150,7 @@ unsigned RWCRegexp::Program::skipToFixed(const unsigned char* t, unsigned p, uns
             if (!q)
                 return n;
             p = static_cast<unsigned>(static_cast<const unsigned char*>(q) - t) - k;
-            if (t[p + other] == want)
+            if ((t[p + other] | fold) == want)
                 return p;
             ++p;
             if (p - from < ++misses * 128)
@@ -143,11 +160,13 @@ unsigned RWCRegexp::Program::skipToFixed(const unsigned char* t, unsigned p, uns
 #if defined(__SSE2__)
     const __m128i as = _mm_set1_epi8(static_cast<char>(a));
     const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i fas = _mm_set1_epi8(static_cast<char>(fa));
+    const __m128i fbs = _mm_set1_epi8(static_cast<char>(fb));
     const auto both = [&](unsigned at) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + i));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + j));
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, as), _mm_cmpeq_epi8(y, bs))));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpeq_epi8(_mm_or_si128(x, fas), as), _mm_cmpeq_epi8(_mm_or_si128(y, fbs), bs))));
     };
     while (p <= last && last + 1 - p >= 32) {
         const unsigned mask = both(p) | (both(p + 16) << 16);
@@ -157,41 +176,111 @@ unsigned RWCRegexp::Program::skipToFixed(const unsigned char* t, unsigned p, uns
     }
 #endif
     for (; p <= last; ++p)
-        if (t[p + i] == a && t[p + j] == b)
+        if ((t[p + i] | fa) == a && (t[p + j] | fb) == b)
             return p;
     return n;
 }
 
 // The first occurrence of plain at or after start: its only match there is
-// the whole of it, so no automaton need run. Where its rarest byte is rare
-// indeed, memchr finds it; else sixteen places at a time are tested for both
-// rare bytes at their offsets, and only where both fit is the rest compared.
-unsigned RWCRegexp::Program::findPlain(const unsigned char* t, unsigned n, unsigned start,
+// the whole of it, so no automaton need run.
+unsigned RWCRegexp::Program::FindPlain(const unsigned char* t, unsigned n, unsigned start,
                                        unsigned& len) const {
     const unsigned m = static_cast<unsigned>(plain.size());
     const unsigned char* const lit = reinterpret_cast<const unsigned char*>(plain.data());
-    if (n - start < m)
-        return RW_NPOS;
-    const unsigned last = n - m; // the last place a match can begin
-    const auto at = [&](unsigned p) {
-        if (std::memcmp(t + p, lit, m) != 0)
-            return false;
+    if (leadingDotStar) {
+        // The match begins at start when the literal is anywhere after it,
+        // and ends after its last occurrence.
+        const unsigned q =
+            di::detail::regex::FindLastLiteral(t, n, start, lit, m, rareAt[0], rareAt[1]);
+        if (q == RW_NPOS)
+            return RW_NPOS;
+        len = q + m - start;
+        return start;
+    }
+    const unsigned q = di::detail::regex::FindLiteral(t, n, start, lit, m, rareAt[0], rareAt[1]);
+    if (q != RW_NPOS)
         len = m;
-        return true;
-    };
-    if (m == 1) {
-        const void* q = std::memchr(t + start, lit[0], n - start);
+    return q;
+}
+
+namespace {
+
+// The first occurrence of lit at or after p by Knuth, Morris and Pratt: for
+// texts where the rare-byte scan finds places that fit and then fail so
+// often that comparing them all would no longer be linear; with lastOne,
+// the last occurrence instead.
+unsigned FindByPrefixTable(const unsigned char* t, unsigned n, unsigned p, const unsigned char* lit,
+                           unsigned m, bool lastOne = false) {
+    std::vector<unsigned> back(m, 0); // the longest proper border of lit[0..k]
+    for (unsigned k = 1, b = 0; k < m; ++k) {
+        while (b > 0 && lit[k] != lit[b])
+            b = back[b - 1];
+        if (lit[k] == lit[b])
+            ++b;
+        back[k] = b;
+    }
+    unsigned found = RW_NPOS;
+    for (unsigned matched = 0; p < n; ++p) {
+        while (matched > 0 && t[p] != lit[matched])
+            matched = back[matched - 1];
+        if (t[p] == lit[matched] && ++matched == m) {
+            found = p + 1 - m;
+            if (!lastOne)
+                return found;
+            matched = back[m - 1];
+        }
+    }
+    return found;
+}
+
+// Where lit is one byte c m times: each run of c is measured once, and the
+// first as long as lit holds it.
+unsigned FindRun(const unsigned char* t, unsigned n, unsigned p, unsigned char c, unsigned m) {
+    while (p < n) {
+        const void* q = std::memchr(t + p, c, n - p);
         if (!q)
             return RW_NPOS;
-        len = 1;
-        return static_cast<unsigned>(static_cast<const unsigned char*>(q) - t);
+        p = static_cast<unsigned>(static_cast<const unsigned char*>(q) - t);
+        unsigned r = 1;
+        while (r < m && p + r < n && t[p + r] == c)
+            ++r;
+        if (r == m)
+            return p;
+        p += r + 1; // t[p + r] is not c
     }
-    const unsigned i = rareAt[0], j = rareAt[1];
+    return RW_NPOS;
+}
+
+} // namespace
+
+// Where the rarest byte of lit is rare indeed, memchr finds it; else sixteen
+// places at a time are tested for both rare bytes at their offsets, and only
+// where both fit is the rest compared. Once the compares cost more than
+// twice the bytes passed (and a little), the prefix table takes the rest.
+unsigned di::detail::regex::FindLiteral(const unsigned char* t, unsigned n, unsigned start,
+                                        const unsigned char* lit, unsigned m, unsigned i,
+                                        unsigned j) {
+    if (start > n || n - start < m)
+        return RW_NPOS;
+    if (m == 1) {
+        const void* q = std::memchr(t + start, lit[0], n - start);
+        return q ? static_cast<unsigned>(static_cast<const unsigned char*>(q) - t) : RW_NPOS;
+    }
+    if (lit[i] == lit[j])
+        return FindRun(t, n, start, lit[0], m); // only one byte has two distinct places
+    const unsigned last = n - m;                // the last place a match can begin
+    std::size_t spent = 0;
+    bool tooCostly = false;
+    const auto at = [&](unsigned p) {
+        spent += m;
+        tooCostly = spent > 2 * static_cast<std::size_t>(p - start) + 256;
+        return std::memcmp(t + p, lit, m) == 0;
+    };
     const unsigned char a = lit[i], b = lit[j];
     unsigned p = start;
     if (Rare(Commonness(a) < Commonness(b) ? a : b)) {
         const unsigned k = Commonness(a) < Commonness(b) ? i : j;
-        while (p <= last) {
+        while (p <= last && !tooCostly) {
             const void* q = std::memchr(t + p + k, lit[k], last + 1 - p);
             if (!q)
                 return RW_NPOS;
@@ -200,27 +289,94 @@ unsigned RWCRegexp::Program::findPlain(const unsigned char* t, unsigned n, unsig
                 return p;
             ++p;
         }
-        return RW_NPOS;
+        return p > last ? RW_NPOS : FindByPrefixTable(t, n, p, lit, m);
     }
 #if defined(__SSE2__)
     const __m128i as = _mm_set1_epi8(static_cast<char>(a));
     const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
-    while (p <= last && last + 1 - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + j));
+    const auto both = [&](unsigned from) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + from + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + from + j));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, as), _mm_cmpeq_epi8(y, bs))));
+    };
+    // 32 places a step (two independent tests, one branch), then 16.
+    for (unsigned width = 32; width >= 16; width -= 16) {
+        while (p <= last && last + 1 - p >= width && !tooCostly) {
+            unsigned mask = both(p);
+            if (width == 32)
+                mask |= both(p + 16) << 16;
+            while (mask != 0) {
+                const unsigned q = p + static_cast<unsigned>(__builtin_ctz(mask));
+                if (at(q))
+                    return q;
+                mask &= mask - 1;
+            }
+            p += width;
+        }
+    }
+#endif
+    for (; p <= last && !tooCostly; ++p)
+        if (t[p + i] == a && t[p + j] == b && at(p))
+            return p;
+    return p > last ? RW_NPOS : FindByPrefixTable(t, n, p, lit, m);
+}
+
+// The last occurrence of lit at or after start, by the same pair test run
+// from the end (a run of one byte measured once, backwards); once the
+// compares cost too much, the forward search from each occurrence on.
+unsigned di::detail::regex::FindLastLiteral(const unsigned char* t, unsigned n, unsigned start,
+                                            const unsigned char* lit, unsigned m, unsigned i,
+                                            unsigned j) {
+    if (start > n || n - start < m)
+        return RW_NPOS;
+    if (m > 1 && lit[i] == lit[j]) {
+        for (unsigned e = n; e > start;) { // e: one past a place to look back from
+            --e;
+            if (t[e] != lit[0])
+                continue;
+            unsigned s = e;
+            while (s > start && e + 1 - s < m && t[s - 1] == lit[0])
+                --s;
+            if (e + 1 - s == m)
+                return s;
+            e = s; // t[s - 1] is not the byte, or s is start
+        }
+        return RW_NPOS;
+    }
+    const unsigned char a = lit[i], b = lit[j];
+    std::size_t spent = 0;
+    unsigned p = n - m + 1; // places below p are left to look at
+    const auto at = [&](unsigned q) {
+        spent += m;
+        return std::memcmp(t + q, lit, m) == 0;
+    };
+#if defined(__SSE2__)
+    const __m128i as = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
+    while (p - start >= 16 && spent <= 2 * static_cast<std::size_t>(n - p) + 256) {
+        const unsigned base = p - 16;
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + base + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + base + j));
         unsigned mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, as), _mm_cmpeq_epi8(y, bs))));
         while (mask != 0) {
-            const unsigned q = p + static_cast<unsigned>(__builtin_ctz(mask));
-            if (at(q))
-                return q;
-            mask &= mask - 1;
+            const unsigned k = 31u - static_cast<unsigned>(__builtin_clz(mask));
+            if (at(base + k))
+                return base + k;
+            mask &= ~(1u << k);
         }
-        p += 16;
+        p = base;
     }
 #endif
-    for (; p <= last; ++p)
+    while (p > start && spent <= 2 * static_cast<std::size_t>(n - p) + 256) {
+        --p;
         if (t[p + i] == a && t[p + j] == b && at(p))
             return p;
-    return RW_NPOS;
+    }
+    if (p == start)
+        return RW_NPOS;
+    // Too many places fit and failed: one pass of the prefix table forwards
+    // over the rest, keeping the last occurrence.
+    return FindByPrefixTable(t, p - 1 + m, start, lit, m, true);
 }
