@@ -1,6 +1,7 @@
 // DIMessageBox for real, on the virtual display: each case starts the probe
 // helper, whose second thread finds every box by its caption, reports the
 // box and its owner window and closes it with OK (see helpers/).
+#include "common/CaseName.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -20,26 +21,34 @@ std::string ClosedBox(const std::string& caption) {
 }
 
 struct CaptionCase {
+    const char* what;
     const char* commandLine; // argument 0, box count, caption ("-": none)
     const char* caption;     // what the box shows
 };
 
+// clang-format off
 const CaptionCase kCaptions[] = {
-    {"capprobe 1 -", "capprobe.EXE"},               // no dot: ".EXE" appended
-    {"capprobe.exe 1 -", "capprobe.exe"},           // has its extension
-    {"sub.dir\\capprobe 1 -", "sub.dir\\capprobe"}, // a dot in the folder name is enough
-    {"\"C:\\with blank\\capprobe\" 1 -", "C:\\with blank\\capprobe.EXE"}, // quotes are not part
-    {"capprobe 1 Explicit", "Explicit"}, // an explicit caption is used as given
+    {"no dot gets EXE appended", "capprobe 1 -", "capprobe.EXE"},
+    {"with its extension", "capprobe.exe 1 -", "capprobe.exe"},
+    {"dot in the folder name is enough", "sub.dir\\capprobe 1 -", "sub.dir\\capprobe"},
+    {"quotes are not part", "\"C:\\with blank\\capprobe\" 1 -", "C:\\with blank\\capprobe.EXE"},
+    {"explicit caption used as given", "capprobe 1 Explicit", "Explicit"},
 };
+// clang-format on
 
-TEST(DIMessageBoxTest, CaptionFromArgumentZero) {
-    const std::string probe = ditest::ProgramBesideMe("di_message_box_probe.exe");
-    for (const CaptionCase& c : kCaptions) {
-        const ditest::ChildResult child = ditest::RunChild(probe, c.commandLine);
-        EXPECT_EQ(0u, child.exitCode) << c.commandLine;
-        EXPECT_EQ(ClosedBox(c.caption), child.output) << c.commandLine;
-    }
+// One child (and one box) a row, each a test of its own.
+class DIMessageBoxCaptionTest : public testing::TestWithParam<CaptionCase> {};
+
+TEST_P(DIMessageBoxCaptionTest, CaptionFromArgumentZero) {
+    const CaptionCase& c = GetParam();
+    const ditest::ChildResult child =
+        ditest::RunChild(ditest::ProgramBesideMe("di_message_box_probe.exe"), c.commandLine);
+    EXPECT_EQ(0u, child.exitCode) << c.commandLine;
+    EXPECT_EQ(ClosedBox(c.caption), child.output) << c.commandLine;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, DIMessageBoxCaptionTest, testing::ValuesIn(kCaptions),
+                         ditest::CaseName());
 
 TEST(DIMessageBoxTest, SecondCallReusesTheRegisteredClass) {
     // Registering the class again would fail and throw.
