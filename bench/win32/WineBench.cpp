@@ -15,6 +15,8 @@
 #include "di/DIRegKey.h"
 #include "di/DITempFile.h"
 #include "di/DIVersionInfo.h"
+#include "di/RWCString.h"
+#include "di/RWTValOrderedVector.h"
 
 #include <windows.h>
 
@@ -339,7 +341,7 @@ void VersionInfos() {
 }
 
 // Five command lines of 70 to 90 bytes, each against MultiByteToWideChar and
-// CommandLineToArgvW.
+// CommandLineToArgvW, and the floor that holding the arguments sets.
 void ShortCommandLines() {
     const char* const lines[] = {
         "\"C:\\Program Files\\Widget\\widget.exe\" /open \"C:\\My Documents\\report.txt\" -v",
@@ -369,6 +371,20 @@ void ShortCommandLines() {
                              for (long i = 0; i < n; ++i) {
                                  DICommandLine args(line);
                                  Keep(args.Arguments());
+                             }
+                         }});
+        // What the class must do whatever its parse: one RWCString for each
+        // argument, held in an RWTValOrderedVector of the right size.
+        std::vector<RWCString> pieces;
+        for (unsigned k = 0; k < probe.Arguments(); ++k)
+            pieces.push_back(probe[k]);
+        group.push_back({name + "/floor", [pieces](long n) {
+                             for (long i = 0; i < n; ++i) {
+                                 RWTValOrderedVector<RWCString> held(
+                                     static_cast<unsigned>(pieces.size()));
+                                 for (const RWCString& piece : pieces)
+                                     held.append(RWCString(piece.data(), piece.length()));
+                                 Keep(held.entries());
                              }
                          }});
         group.push_back({name + "/raw", [line, length](long n) {
