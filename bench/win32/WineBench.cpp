@@ -22,6 +22,7 @@
 
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -71,6 +72,37 @@ void Locks() {
     DeleteCriticalSection(&section);
 }
 
+// What a copy of an object laid out as DIRegKey costs at the least: an
+// error state (a polymorphic base of two words), a polymorphic reference
+// whose count changes by atomic operations, and three words of sizes, all
+// copied inline. Against a std::shared_ptr copy it is the floor of the
+// key's copy.
+struct CountedFloor {
+    std::atomic<long> count{1};
+};
+struct StateFloor {
+    virtual ~StateFloor() = default;
+    int state = 0;
+    const char* explanation = "";
+};
+struct ReferenceFloor {
+    ReferenceFloor() = default;
+    ReferenceFloor(const ReferenceFloor& other) : data(other.data) {
+        if (data)
+            data->count.fetch_add(1, std::memory_order_relaxed);
+    }
+    ReferenceFloor& operator=(const ReferenceFloor&) = delete;
+    virtual ~ReferenceFloor() {
+        if (data && data->count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete data;
+    }
+    CountedFloor* data = nullptr;
+};
+struct KeyFloor : StateFloor {
+    ReferenceFloor ref;
+    unsigned long sizes[3] = {};
+};
+
 void Registry() {
     // A key of this process's own, with the two values read below.
     const std::string subkey = "Software\\DIBench\\" + std::to_string(GetCurrentProcessId());
@@ -93,11 +125,20 @@ void Registry() {
         const RWCString dwordName("count");
         const RWCString textName("name");
         auto shared = std::make_shared<int>(1);
+        KeyFloor floorKey;
+        floorKey.ref.data = new CountedFloor;
         bench::RunGroup({
             {"regkey/copy/di",
              [&](long n) {
                  for (long i = 0; i < n; ++i) {
                      DIRegKey copy(key);
+                     Keep(copy);
+                 }
+             }},
+            {"regkey/copy/floor",
+             [&](long n) {
+                 for (long i = 0; i < n; ++i) {
+                     KeyFloor copy(floorKey);
                      Keep(copy);
                  }
              }},
