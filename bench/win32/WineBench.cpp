@@ -73,21 +73,20 @@ void Locks() {
 }
 
 // What a copy of an object laid out as DIRegKey costs at the least: an
-// error state (a polymorphic base of two words), a polymorphic reference
-// whose count changes by atomic operations, and three words of sizes, all
-// copied inline. Against a std::shared_ptr copy it is the floor of the
-// key's copy.
+// error state (two words), a reference that carries an error state of its
+// own behind a vtable pointer and whose count changes by atomic operations,
+// and three words of sizes, all copied inline. Against a std::shared_ptr
+// copy it is the floor of the key's copy.
 struct CountedFloor {
     std::atomic<long> count{1};
 };
 struct StateFloor {
-    virtual ~StateFloor() = default;
     int state = 0;
     const char* explanation = "";
 };
-struct ReferenceFloor {
+struct ReferenceFloor : StateFloor {
     ReferenceFloor() = default;
-    ReferenceFloor(const ReferenceFloor& other) : data(other.data) {
+    ReferenceFloor(const ReferenceFloor& other) : StateFloor(other), data(other.data) {
         if (data)
             data->count.fetch_add(1, std::memory_order_relaxed);
     }
