@@ -15,11 +15,14 @@
 #include "di/DIRegKey.h"
 #include "di/DITempFile.h"
 #include "di/DIVersionInfo.h"
+#include "di/RWCString.h"
+#include "di/RWTValOrderedVector.h"
 
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -69,6 +72,36 @@ void Locks() {
     DeleteCriticalSection(&section);
 }
 
+// What a copy of an object laid out as DIRegKey costs at the least: an
+// error state (two words), a reference that carries an error state of its
+// own behind a vtable pointer and whose count changes by atomic operations,
+// and three words of sizes, all copied inline. Against a std::shared_ptr
+// copy it is the floor of the key's copy.
+struct CountedFloor {
+    std::atomic<long> count{1};
+};
+struct StateFloor {
+    int state = 0;
+    const char* explanation = "";
+};
+struct ReferenceFloor : StateFloor {
+    ReferenceFloor() = default;
+    ReferenceFloor(const ReferenceFloor& other) : StateFloor(other), data(other.data) {
+        if (data)
+            data->count.fetch_add(1, std::memory_order_relaxed);
+    }
+    ReferenceFloor& operator=(const ReferenceFloor&) = delete;
+    virtual ~ReferenceFloor() {
+        if (data && data->count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete data;
+    }
+    CountedFloor* data = nullptr;
+};
+struct KeyFloor : StateFloor {
+    ReferenceFloor ref;
+    unsigned long sizes[3] = {};
+};
+
 void Registry() {
     // A key of this process's own, with the two values read below.
     const std::string subkey = "Software\\DIBench\\" + std::to_string(GetCurrentProcessId());
@@ -91,11 +124,20 @@ void Registry() {
         const RWCString dwordName("count");
         const RWCString textName("name");
         auto shared = std::make_shared<int>(1);
+        KeyFloor floorKey;
+        floorKey.ref.data = new CountedFloor;
         bench::RunGroup({
             {"regkey/copy/di",
              [&](long n) {
                  for (long i = 0; i < n; ++i) {
                      DIRegKey copy(key);
+                     Keep(copy);
+                 }
+             }},
+            {"regkey/copy/floor",
+             [&](long n) {
+                 for (long i = 0; i < n; ++i) {
+                     KeyFloor copy(floorKey);
                      Keep(copy);
                  }
              }},
@@ -339,7 +381,7 @@ void VersionInfos() {
 }
 
 // Five command lines of 70 to 90 bytes, each against MultiByteToWideChar and
-// CommandLineToArgvW.
+// CommandLineToArgvW, and the floor that holding the arguments sets.
 void ShortCommandLines() {
     const char* const lines[] = {
         "\"C:\\Program Files\\Widget\\widget.exe\" /open \"C:\\My Documents\\report.txt\" -v",
@@ -369,6 +411,20 @@ void ShortCommandLines() {
                              for (long i = 0; i < n; ++i) {
                                  DICommandLine args(line);
                                  Keep(args.Arguments());
+                             }
+                         }});
+        // What the class must do whatever its parse: one RWCString for each
+        // argument, held in an RWTValOrderedVector of the right size.
+        std::vector<RWCString> pieces;
+        for (unsigned k = 0; k < probe.Arguments(); ++k)
+            pieces.push_back(probe[k]);
+        group.push_back({name + "/floor", [pieces](long n) {
+                             for (long i = 0; i < n; ++i) {
+                                 RWTValOrderedVector<RWCString> held(
+                                     static_cast<unsigned>(pieces.size()));
+                                 for (const RWCString& piece : pieces)
+                                     held.append(RWCString(piece.data(), piece.length()));
+                                 Keep(held.entries());
                              }
                          }});
         group.push_back({name + "/raw", [line, length](long n) {

@@ -3,6 +3,8 @@
 #include "internal/CommandLineSyntax.h"
 #include "internal/ProcessCommandLineText.h"
 
+#include <cstring>
+
 namespace {
 
 // A blank is never the second byte of a double-byte character, so the
@@ -16,9 +18,12 @@ bool hasBlank(const RWCString& s) {
 
 } // namespace
 
-DICommandLine::DICommandLine(const char* commandLine) {
+// The vector starts empty: the parse gives it room for the arguments it
+// can hold, and the given text is read where it is, without a copy.
+DICommandLine::DICommandLine(const char* commandLine) : arguments_(0) {
     if (commandLine)
-        Parse(RWCString(commandLine));
+        di::detail::ParseCommandLine(commandLine, static_cast<unsigned>(std::strlen(commandLine)),
+                                     di::detail::ActiveCodePageRule(), arguments_);
     else
         Parse(di::detail::ProcessCommandLineText());
 }

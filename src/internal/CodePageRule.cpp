@@ -63,12 +63,16 @@ CodePageRule CodePageRule::DoubleByte(bool (*isLeadByte)(unsigned char),
 }
 
 unsigned CodePageRule::CharacterLength(const RWCString& text, unsigned i) const {
+    return CharacterLength(text.data(), text.length(), i);
+}
+
+unsigned CodePageRule::CharacterLength(const char* text, unsigned n, unsigned i) const {
     if (kind_ != Kind::double_byte || !leadBytes_[static_cast<unsigned char>(text[i])])
         return 1;
     // Every second byte of the double-byte code pages is 0x40 or above, so a
     // quote, a blank, a NUL or a control character after a lead byte is
     // never taken into it.
-    return i + 1 < text.length() && static_cast<unsigned char>(text[i + 1]) >= 0x40 ? 2 : 1;
+    return i + 1 < n && static_cast<unsigned char>(text[i + 1]) >= 0x40 ? 2 : 1;
 }
 
 bool CodePageRule::HasBrokenCharacter(const RWCString& text) const {

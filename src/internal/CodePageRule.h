@@ -32,6 +32,8 @@ public:
     /// lead byte followed by a possible second byte (0x40 and above), else 1.
     /// A lead byte at the end of the text is a byte of its own.
     unsigned CharacterLength(const RWCString& text, unsigned i) const;
+    /// The same for the n bytes at text (i < n).
+    unsigned CharacterLength(const char* text, unsigned n, unsigned i) const;
 
     /// 1 when text holds a lead byte without its second byte (at the end, or
     /// before a byte below 0x40), or a pair that isCharacter refuses: bytes
@@ -53,7 +55,7 @@ private:
 };
 
 /// The rule of the process's ANSI code page (defined by each platform; the
-/// portable build reads UTF-8).
-CodePageRule ActiveCodePageRule();
+/// portable build reads UTF-8), worked out once and kept for the process.
+const CodePageRule& ActiveCodePageRule();
 
 } // namespace di::detail

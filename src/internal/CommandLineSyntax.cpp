@@ -135,23 +135,48 @@ RWCString quoteForBatchFile(const RWTValOrderedVector<RWCString>& arguments,
 
 void ParseCommandLine(const RWCString& text, const CodePageRule& rule,
                       RWTValOrderedVector<RWCString>& arguments) {
-    // The arguments are read into one scratch buffer (never longer than the
-    // text), by runs of ordinary characters, and each is made once, at its
-    // length, and moved into the vector: a short argument needs no heap
-    // memory at all, a long one a single allocation.
+    ParseCommandLine(text.data(), text.length(), rule, arguments);
+}
+
+void ParseCommandLine(const char* const data, const unsigned n, const CodePageRule& rule,
+                      RWTValOrderedVector<RWCString>& arguments) {
+    // Most arguments are one stretch of the text (no quotes or escapes
+    // inside): those are made straight from it. The others are put together
+    // in a scratch buffer (never longer than the text). Each is made once,
+    // at its length, and moved into the vector: a short argument needs no
+    // heap memory at all, a long one a single allocation.
     enum { between, in_argument, in_quotes } state = between;
-    const char* const data = text.data();
-    const unsigned n = text.length();
+    // Each argument holds a byte that is no blank and is followed by a
+    // blank or the end, so there are at most (n + 1) / 2 of them: the vector
+    // is given room for that many at once, up to 64.
+    const unsigned most = n / 2 + n % 2;
+    arguments.resize(arguments.entries() + (most < 64 ? most : 64));
     char small[256];
-    std::unique_ptr<char[]> large(n > sizeof small ? new char[n] : nullptr);
-    char* const scratch = large ? large.get() : small;
-    unsigned length = 0; // of the pending argument, in scratch
+    std::unique_ptr<char[]> large;
+    char* scratch = nullptr;
+    unsigned length = 0; // of the pending argument
+    unsigned start = 0;  // where it stands in the text, while inText
+    bool inText = false; // whether it is data[start, start + length)
     auto endArgument = [&] {
-        arguments.append(RWCString(scratch, length));
+        arguments.append(RWCString(inText ? data + start : scratch, length));
         length = 0;
+        inText = false;
     };
     auto add = [&](unsigned from, unsigned count) {
-        std::memcpy(scratch + length, data + from, count);
+        if (length == 0) {
+            start = from;
+            inText = true;
+        } else if (inText && start + length != from) {
+            if (!scratch) {
+                if (n > sizeof small)
+                    large.reset(new char[n]);
+                scratch = large ? large.get() : small;
+            }
+            std::memcpy(scratch, data + start, length);
+            inText = false;
+        }
+        if (!inText)
+            std::memcpy(scratch + length, data + from, count);
         length += count;
     };
     auto beginArgument = [&] {
@@ -170,7 +195,7 @@ void ParseCommandLine(const RWCString& text, const CodePageRule& rule,
             return i;
         }
         while (i < n) {
-            const unsigned bytes = rule.CharacterLength(text, i);
+            const unsigned bytes = rule.CharacterLength(data, n, i);
             if (bytes == 1) {
                 const char c = data[i];
                 if (c == '"' || c == '\\' || (!quoted && isBlank(c)))
@@ -184,7 +209,7 @@ void ParseCommandLine(const RWCString& text, const CodePageRule& rule,
     unsigned i = 0;
     while (i < n) {
         const char c = data[i];
-        const unsigned bytes = walk ? rule.CharacterLength(text, i) : 1;
+        const unsigned bytes = walk ? rule.CharacterLength(data, n, i) : 1;
         if (bytes == 1 && isBlank(c) && state != in_quotes) {
             if (state == in_argument) {
                 endArgument();
@@ -218,7 +243,7 @@ void ParseCommandLine(const RWCString& text, const CodePageRule& rule,
             }
             // The next character, whole, is taken without being read; an
             // escaped quote is the quote alone.
-            const unsigned nextLength = walk ? rule.CharacterLength(text, i + 1) : 1;
+            const unsigned nextLength = walk ? rule.CharacterLength(data, n, i + 1) : 1;
             if (next == '"')
                 add(i + 1, nextLength);
             else

@@ -18,6 +18,9 @@ constexpr unsigned kCmdLineLimit = 8191;
 /// rules. Never fails.
 void ParseCommandLine(const RWCString& text, const CodePageRule& rule,
                       RWTValOrderedVector<RWCString>& arguments);
+/// The same for the n bytes at text, which need not end in a NUL.
+void ParseCommandLine(const char* text, unsigned n, const CodePageRule& rule,
+                      RWTValOrderedVector<RWCString>& arguments);
 
 /// The line that a child reads back as exactly arguments (see
 /// DICommandLine::QuotedCommandLine); throws DICommandLineE

@@ -3,8 +3,9 @@
 
 namespace di::detail {
 
-CodePageRule ActiveCodePageRule() {
-    return CodePageRule::Utf8();
+const CodePageRule& ActiveCodePageRule() {
+    static const CodePageRule rule = CodePageRule::Utf8();
+    return rule;
 }
 
 } // namespace di::detail

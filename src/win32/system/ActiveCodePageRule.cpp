@@ -23,7 +23,7 @@ bool IsActiveCharacter(unsigned char lead, unsigned char trail) {
 
 // The ANSI code page is fixed for the life of a process (by the system, or
 // by the program's manifest), so its rule is worked out once.
-CodePageRule ActiveCodePageRule() {
+const CodePageRule& ActiveCodePageRule() {
     static const CodePageRule rule = [] {
         if (GetACP() == CP_UTF8)
             return CodePageRule::Utf8();
