@@ -14,6 +14,7 @@
 #include <shellapi.h>
 
 #include <iostream>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -93,19 +94,18 @@ std::string Narrow(const wchar_t* wide) {
 /// program's command line (CommandLineToArgvW's rules: backslashes are
 /// literal unless they come before a quote).
 std::vector<std::string> OwnArguments() {
+    // The system's array is one LocalAlloc block, freed on every way out.
+    struct LocalFreer {
+        void operator()(wchar_t** block) const noexcept { LocalFree(block); }
+    };
     int count = 0;
-    wchar_t** const argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    const std::unique_ptr<wchar_t*[], LocalFreer> argv(
+        CommandLineToArgvW(GetCommandLineW(), &count));
     if (!argv)
         SystemFailure("the command line cannot be split into arguments");
     std::vector<std::string> args;
-    try {
-        for (int i = 1; i < count; ++i)
-            args.push_back(Narrow(argv[i]));
-    } catch (...) {
-        LocalFree(argv);
-        throw;
-    }
-    LocalFree(argv);
+    for (int i = 1; i < count; ++i)
+        args.push_back(Narrow(argv[i]));
     return args;
 }
 

@@ -4,27 +4,16 @@
 #include "di/DIRegKey.h"
 
 #include "support/RegistryTest.h"
+#include "support/UserRegistryPath.h"
 
 #include <gtest/gtest.h>
-#include <sddl.h>
 #include <windows.h>
 
 #include <string>
 
 namespace {
 
-class DIRegKeyExtensionsTest : public ditest::RegistryTest {
-protected:
-    void SetUp() override {
-        RegistryTest::SetUp();
-        key_ = Key();
-    }
-    void TearDown() override {
-        key_ = DIRegKey();
-        RegistryTest::TearDown();
-    }
-    DIRegKey key_;
-};
+class DIRegKeyExtensionsTest : public ditest::RegistryKeyTest {};
 
 TEST_F(DIRegKeyExtensionsTest, ReadDataReadsAValueOfAnySizeWhole) {
     std::string large(100000, '\0');
@@ -116,22 +105,6 @@ TEST_F(DIRegKeyExtensionsTest, DeleteTreeOfAMissingKeyNamesIt) {
     EXPECT_EQ(0, key_.DeleteTree("", 0, failed, status));
 }
 
-std::wstring UserNtPath() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return std::wstring();
-    alignas(TOKEN_USER) char buffer[256];
-    DWORD size = 0;
-    const BOOL got = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
-    CloseHandle(token);
-    wchar_t* sid = nullptr;
-    if (!got || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
-        return std::wstring();
-    const std::wstring path = L"\\Registry\\User\\" + std::wstring(sid);
-    LocalFree(sid);
-    return path;
-}
-
 // A link inside the tree goes with the tree; the key it leads to stays.
 TEST_F(DIRegKeyExtensionsTest, DeleteTreeNeverFollowsALink) {
     MakeSubkey("tree\\a");
@@ -141,7 +114,7 @@ TEST_F(DIRegKeyExtensionsTest, DeleteTreeNeverFollowsALink) {
               RegCreateKeyExA(Raw(), "tree\\a\\link", 0, nullptr,
                               REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
                               KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr));
-    std::wstring target = UserNtPath() + L"\\";
+    std::wstring target = ditest::CurrentUserNtPath() + L"\\";
     for (char c : Path())
         target += wchar_t(c);
     target += L"\\target";

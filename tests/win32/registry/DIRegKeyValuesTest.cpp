@@ -13,18 +13,7 @@ namespace {
 
 using Bytes = std::string;
 
-class DIRegKeyValuesTest : public ditest::RegistryTest {
-protected:
-    void SetUp() override {
-        RegistryTest::SetUp();
-        key_ = Key();
-    }
-    void TearDown() override {
-        key_ = DIRegKey();
-        RegistryTest::TearDown();
-    }
-    DIRegKey key_;
-};
+class DIRegKeyValuesTest : public ditest::RegistryKeyTest {};
 
 // ---- What the typed writes store, byte for byte ----------------------------
 

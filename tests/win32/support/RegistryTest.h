@@ -134,6 +134,21 @@ private:
     HKEY raw_ = nullptr;
 };
 
+/// A RegistryTest with the test's key open as key_, let go before the key
+/// is deleted.
+class RegistryKeyTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        key_ = Key();
+    }
+    void TearDown() override {
+        key_ = DIRegKey();
+        RegistryTest::TearDown();
+    }
+    DIRegKey key_;
+};
+
 /// 1 when handle is an open registry key of this process.
 inline bool IsOpenKey(HKEY handle) {
     DWORD subkeys = 0;

@@ -5,11 +5,11 @@
 #include "support/FileTestDirectory.h"
 #include "support/LongDirectory.h"
 #include "support/RegistryTest.h"
+#include "support/UserRegistryPath.h"
 #include "common/CaseName.h"
 #include "support/Utf8Text.h"
 
 #include <gtest/gtest.h>
-#include <sddl.h>
 #include <windows.h>
 
 #include <regex>
@@ -851,26 +851,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, DitoolRegTreeDepthTest, testing::Values(512u, 5
 // A registry link (a key created with REG_OPTION_CREATE_LINK whose
 // SymbolicLinkValue names another key) back to the test's key makes the
 // tree loop: it is shown down to level 512 and reported like a deep tree.
-std::wstring CurrentUserNtPath() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return std::wstring();
-    alignas(TOKEN_USER) char buffer[256];
-    DWORD size = 0;
-    const BOOL got = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
-    CloseHandle(token);
-    char* sid = nullptr;
-    if (!got || !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
-        return std::wstring();
-    std::wstring path = L"\\Registry\\User\\";
-    for (const char* c = sid; *c; ++c)
-        path += wchar_t(*c);
-    LocalFree(sid);
-    return path;
-}
-
 TEST_F(DitoolRegTest, TreeThroughALinkThatLoops) {
-    const std::wstring user = CurrentUserNtPath();
+    const std::wstring user = ditest::CurrentUserNtPath();
     ASSERT_FALSE(user.empty());
     HKEY link = nullptr;
     ASSERT_EQ(ERROR_SUCCESS,
