@@ -414,7 +414,9 @@ void ShortCommandLines() {
                              }
                          }});
         // What the class must do whatever its parse: one RWCString for each
-        // argument, held in an RWTValOrderedVector of the right size.
+        // argument, made in its place in an RWTValOrderedVector of the right
+        // size (an empty string appended, then given its bytes, as the
+        // parse does: a string built apart and moved in costs one copy more).
         std::vector<RWCString> pieces;
         for (unsigned k = 0; k < probe.Arguments(); ++k)
             pieces.push_back(probe[k]);
@@ -422,8 +424,10 @@ void ShortCommandLines() {
                              for (long i = 0; i < n; ++i) {
                                  RWTValOrderedVector<RWCString> held(
                                      static_cast<unsigned>(pieces.size()));
-                                 for (const RWCString& piece : pieces)
-                                     held.append(RWCString(piece.data(), piece.length()));
+                                 for (const RWCString& piece : pieces) {
+                                     held.append(RWCString());
+                                     held(held.entries() - 1).append(piece.data(), piece.length());
+                                 }
                                  Keep(held.entries());
                              }
                          }});
@@ -484,15 +488,25 @@ void TempFiles() {
 
 } // namespace
 
-int main() {
+// With arguments, only the groups named run (locks, registry, enumerations,
+// versions, cmdline, shortcmdline, tempfiles).
+int main(int argc, char** argv) {
+    const struct {
+        const char* name;
+        void (*run)();
+    } groups[] = {
+        {"locks", Locks},           {"registry", Registry},    {"enumerations", Enumerations},
+        {"versions", VersionInfos}, {"cmdline", CommandLines}, {"shortcmdline", ShortCommandLines},
+        {"tempfiles", TempFiles},
+    };
     try {
-        Locks();
-        Registry();
-        Enumerations();
-        VersionInfos();
-        CommandLines();
-        ShortCommandLines();
-        TempFiles();
+        for (const auto& group : groups) {
+            bool chosen = argc < 2;
+            for (int k = 1; k < argc; ++k)
+                chosen = chosen || std::strcmp(argv[k], group.name) == 0;
+            if (chosen)
+                group.run();
+        }
     } catch (const DIE& e) {
         std::fprintf(stderr, "di_bench_win32: %s\n", e.Explanation());
         return 1;

@@ -3,8 +3,6 @@
 #include "internal/CommandLineSyntax.h"
 #include "internal/ProcessCommandLineText.h"
 
-#include <cstring>
-
 namespace {
 
 // A blank is never the second byte of a double-byte character, so the
@@ -22,8 +20,7 @@ bool hasBlank(const RWCString& s) {
 // can hold, and the given text is read where it is, without a copy.
 DICommandLine::DICommandLine(const char* commandLine) : arguments_(0) {
     if (commandLine)
-        di::detail::ParseCommandLine(commandLine, static_cast<unsigned>(std::strlen(commandLine)),
-                                     di::detail::ActiveCodePageRule(), arguments_);
+        di::detail::ParseCommandLine(commandLine, di::detail::ActiveCodePageRule(), arguments_);
     else
         Parse(di::detail::ProcessCommandLineText());
 }

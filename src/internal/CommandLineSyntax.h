@@ -14,12 +14,12 @@ namespace di::detail {
 /// a longer line it runs nothing and still exits 0.
 constexpr unsigned kCmdLineLimit = 8191;
 
-/// Appends the arguments of text to arguments, by DICommandLine's parsing
-/// rules. Never fails.
+/// Appends the arguments of text (NULs inside it are ordinary bytes) to
+/// arguments, by DICommandLine's parsing rules. Throws only std::bad_alloc.
 void ParseCommandLine(const RWCString& text, const CodePageRule& rule,
                       RWTValOrderedVector<RWCString>& arguments);
-/// The same for the n bytes at text, which need not end in a NUL.
-void ParseCommandLine(const char* text, unsigned n, const CodePageRule& rule,
+/// The same for the NUL-terminated text.
+void ParseCommandLine(const char* text, const CodePageRule& rule,
                       RWTValOrderedVector<RWCString>& arguments);
 
 /// The line that a child reads back as exactly arguments (see

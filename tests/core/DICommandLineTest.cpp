@@ -57,6 +57,20 @@ const ParseCase kParseCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, DICommandLineParseTest, testing::ValuesIn(kParseCases),
                          ditest::CaseName());
 
+// An argument put together from quoted and plain parts, longer than the
+// parser's own buffer, followed by more arguments than the vector's first
+// room: the buffers grow and nothing is cut.
+TEST(DICommandLineTest, LongLinesAreReadWhole) {
+    const std::string part(300, 'x');
+    std::string text = "\"" + part + "\"" + part + "\\\"" + part;
+    Args expected = {part + part + "\"" + part};
+    for (int k = 0; k < 100; ++k) {
+        text += " a" + std::to_string(k);
+        expected.push_back("a" + std::to_string(k));
+    }
+    EXPECT_EQ(expected, argumentsOf(DICommandLine(text.c_str())));
+}
+
 TEST(DICommandLineTest, RebuildQuotesBlanksOnly) {
     DICommandLine line("\"a b\" c");
     line.AppendArgument("");
