@@ -79,8 +79,10 @@ public:
 
     bool IsEmpty() const { return length_ == 0; }
 
-    // Adds the count bytes at data[from].
-    void Add(unsigned from, unsigned count) {
+    // Adds the count bytes at data[from]. Add and MoveTo run for every
+    // argument and are kept inline (GCC leaves them out of line otherwise,
+    // which costs 10 to 20% of the parse on i686).
+    [[gnu::always_inline]] void Add(unsigned from, unsigned count) {
         if (length_ == 0) {
             start_ = from;
             inText_ = true;
@@ -99,7 +101,7 @@ public:
     }
 
     // Appends the argument to arguments and starts the next one.
-    void MoveTo(RWTValOrderedVector<RWCString>& arguments) {
+    [[gnu::always_inline]] void MoveTo(RWTValOrderedVector<RWCString>& arguments) {
         arguments.append(RWCString());
         arguments(arguments.entries() - 1).append(inText_ ? data_ + start_ : scratch_, length_);
         length_ = 0;
