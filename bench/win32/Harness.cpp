@@ -9,8 +9,8 @@ namespace bench {
 
 namespace {
 
-const int kRounds = 9;
-const double kBatchSeconds = 0.02;
+const int kRounds = 31;
+const double kBatchSeconds = 0.005;
 
 double Now() {
     static LARGE_INTEGER frequency = [] {

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,9 @@ void Locks() {
 // What a copy of an object laid out as DIRegKey costs at the least: an
 // error state (two words), a reference that carries an error state of its
 // own behind a vtable pointer and whose count changes by atomic operations,
-// and three words of sizes, all copied inline. Against a std::shared_ptr
-// copy it is the floor of the key's copy.
+// and three words of sizes, all copied inline, and the copy's test for a
+// source that holds no key. Against a std::shared_ptr copy it is the floor
+// of the key's copy.
 struct CountedFloor {
     std::atomic<long> count{1};
 };
@@ -98,6 +100,19 @@ struct ReferenceFloor : StateFloor {
     CountedFloor* data = nullptr;
 };
 struct KeyFloor : StateFloor {
+    KeyFloor() = default;
+    // A copy of an object that holds no key (state 4) holds none either: the
+    // test is part of the copy's contract.
+    KeyFloor(const KeyFloor& other)
+        : StateFloor(other), ref(other.ref), sizes{other.sizes[0], other.sizes[1], other.sizes[2]} {
+        if (state == 4)
+            HoldNothing();
+    }
+    KeyFloor& operator=(const KeyFloor&) = delete;
+    [[gnu::noinline]] void HoldNothing() {
+        ref.~ReferenceFloor();
+        new (&ref) ReferenceFloor;
+    }
     ReferenceFloor ref;
     unsigned long sizes[3] = {};
 };
