@@ -3,6 +3,7 @@
 
 #include "internal/Win32Handles.h"
 #include "support/NamedEvents.h"
+#include "support/StartProcess.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -66,20 +67,27 @@ unsigned long Run(const std::string& application, const std::string& commandLine
     startup.hStdError = errors ? errorWriteRaw : GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION info{};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    std::wstring wideLine = Wide(commandLine);
     STARTUPINFOW wideStartup{};
     wideStartup.cb = sizeof wideStartup;
     wideStartup.dwFlags = startup.dwFlags;
     wideStartup.hStdOutput = startup.hStdOutput;
     wideStartup.hStdError = startup.hStdError;
     wideStartup.hStdInput = startup.hStdInput;
-    const BOOL started =
-        utf8 ? CreateProcessW(Wide(application).c_str(), &wideLine[0], nullptr, nullptr, TRUE, 0,
-                              nullptr, nullptr, &wideStartup, &info)
-             : CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                              nullptr, &startup, &info);
+    // CreateProcessW may change the line it is given: each try gets a fresh
+    // copy (made before the call, so that nothing freed after it touches the
+    // error it leaves).
+    const std::wstring wideApplication = Wide(application);
+    std::vector<char> line;
+    std::wstring wideLine;
+    const bool started = StartProcess([&] {
+        line.assign(commandLine.begin(), commandLine.end());
+        line.push_back('\0');
+        wideLine = Wide(commandLine);
+        return utf8 ? CreateProcessW(wideApplication.c_str(), &wideLine[0], nullptr, nullptr, TRUE,
+                                     0, nullptr, nullptr, &wideStartup, &info)
+                    : CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                     nullptr, nullptr, &startup, &info);
+    });
     if (!started) {
         ADD_FAILURE() << "CreateProcess(" << application << ") failed: " << GetLastError();
         return 0;

@@ -5,6 +5,7 @@
 #include "di/DICommandLine.h"
 
 #include "support/ChildProcess.h"
+#include "support/StartProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,17 @@ HANDLE NextHandleValue() {
 
 PartnerProcess::PartnerProcess(const char* program, const std::string& arguments) {
     const std::string application = ProgramBesideMe(program);
-    std::string line = "\"" + application + "\" " + arguments;
-    std::vector<char> text(line.begin(), line.end());
-    text.push_back('\0');
+    const std::string line = "\"" + application + "\" " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(application.c_str(), text.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info)) {
+    std::vector<char> text;
+    if (!StartProcess([&] {
+            text.assign(line.begin(), line.end());
+            text.push_back('\0');
+            return CreateProcessA(application.c_str(), text.data(), nullptr, nullptr, FALSE, 0,
+                                  nullptr, nullptr, &startup, &info);
+        })) {
         ADD_FAILURE() << "CreateProcessA(" << application << ") failed: " << GetLastError();
         return;
     }
