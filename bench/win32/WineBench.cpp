@@ -430,8 +430,9 @@ void ShortCommandLines() {
                          }});
         // What the class must do whatever its parse: one RWCString for each
         // argument, made in its place in an RWTValOrderedVector of the right
-        // size (an empty string appended, then given its bytes, as the
-        // parse does: a string built apart and moved in costs one copy more).
+        // size (emplace, as the parse does: a string made apart and moved in
+        // costs one copy more, and an empty one given its bytes by append
+        // one call into libstdc++ more).
         std::vector<RWCString> pieces;
         for (unsigned k = 0; k < probe.Arguments(); ++k)
             pieces.push_back(probe[k]);
@@ -439,10 +440,8 @@ void ShortCommandLines() {
                              for (long i = 0; i < n; ++i) {
                                  RWTValOrderedVector<RWCString> held(
                                      static_cast<unsigned>(pieces.size()));
-                                 for (const RWCString& piece : pieces) {
-                                     held.append(RWCString());
-                                     held(held.entries() - 1).append(piece.data(), piece.length());
-                                 }
+                                 for (const RWCString& piece : pieces)
+                                     held.emplace(piece.data(), piece.length());
                                  Keep(held.entries());
                              }
                          }});

@@ -45,6 +45,14 @@ public:
         checkRoom();
         items_.push_back(std::move(value));
     }
+    /// Adds a value made from args after the last one, in its place (no
+    /// temporary is made and moved in). Throws what T's constructor throws,
+    /// std::bad_alloc, or std::length_error at 2^32 - 1 values, leaving the
+    /// vector unchanged.
+    template <class... Args> void emplace(Args&&... args) {
+        checkRoom();
+        items_.emplace_back(std::forward<Args>(args)...);
+    }
     void insert(const T& value) { append(value); }
     /// Inserts value before position i (i == entries() appends); throws
     /// RWBoundsErr when i > entries(), leaving the vector unchanged.

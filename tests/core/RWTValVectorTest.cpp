@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 TEST(RWTValOrderedVectorTest, KeepsInsertionOrderAndInsertsAtPositions) {
@@ -35,6 +37,31 @@ TEST(RWTValOrderedVectorTest, PositionsOutsideThrowAndChangeNothing) {
     } catch (const RWBoundsErr& e) {
         EXPECT_STREQ("[INDEXERR] Index (7) out of range [0->1)", e.what());
     }
+}
+
+// emplace makes the value from its arguments in its place; a constructor
+// that throws leaves the vector as it was.
+TEST(RWTValOrderedVectorTest, EmplaceMakesTheValueInPlace) {
+    RWTValOrderedVector<RWCString> v;
+    v.append("first");
+    v.emplace("a\0bc", 4u);
+    v.emplace('x', 3u);
+    ASSERT_EQ(3u, v.entries());
+    EXPECT_EQ(RWCString("a\0bc", 4), v[1]);
+    EXPECT_EQ(RWCString("xxx"), v[2]);
+
+    struct Refusing {
+        explicit Refusing(int value) : value(value) {
+            if (value < 0)
+                throw std::invalid_argument("negative");
+        }
+        int value;
+    };
+    RWTValOrderedVector<Refusing> refusing(1);
+    refusing.emplace(1);
+    EXPECT_THROW(refusing.emplace(-1), std::invalid_argument);
+    ASSERT_EQ(1u, refusing.entries());
+    EXPECT_EQ(1, refusing[0].value);
 }
 
 TEST(RWTValOrderedVectorTest, CopiesAreDeep) {
