@@ -11,10 +11,7 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <iostream>
-#include <memory>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -90,21 +87,13 @@ std::string Narrow(const wchar_t* wide) {
     return text;
 }
 
-/// The tool's arguments after its own name, as the system splits every
-/// program's command line (CommandLineToArgvW's rules: backslashes are
-/// literal unless they come before a quote).
-std::vector<std::string> OwnArguments() {
-    // The system's array is one LocalAlloc block, freed on every way out.
-    struct LocalFreer {
-        void operator()(wchar_t** block) const noexcept { LocalFree(block); }
-    };
-    int count = 0;
-    const std::unique_ptr<wchar_t*[], LocalFreer> argv(
-        CommandLineToArgvW(GetCommandLineW(), &count));
-    if (!argv)
-        SystemFailure("the command line cannot be split into arguments");
+/// The tool's arguments after its own name: the wide arguments the C runtime
+/// split from the program's command line (wmain), which it reads by the
+/// system's rules, as CommandLineToArgvW does (backslashes are literal unless
+/// they come before a quote).
+std::vector<std::string> OwnArguments(int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    for (int i = 1; i < count; ++i)
+    for (int i = 1; i < argc; ++i)
         args.push_back(Narrow(argv[i]));
     return args;
 }
@@ -138,8 +127,7 @@ std::string TextOf(const DIE& e) {
     return "failed with reason " + std::to_string(e.Reason());
 }
 
-int Run(std::string& where, std::ostringstream& out) {
-    std::vector<std::string> args = OwnArguments();
+int Run(std::vector<std::string> args, std::string& where, std::ostringstream& out) {
     TakeJsonOption(args);
 
     if (args.empty())
@@ -181,13 +169,13 @@ int Run(std::string& where, std::ostringstream& out) {
 
 } // namespace
 
-int main() {
+int wmain(int argc, wchar_t** argv) {
     std::string where = "ditool";
     std::ostringstream out;
     int code = 1;
     std::string failure;
     try {
-        code = Run(where, out);
+        code = Run(OwnArguments(argc, argv), where, out);
     } catch (const UsageError& e) {
         code = kUsage;
         failure = OneLine(e.text);
