@@ -3,6 +3,8 @@
 // bounded by the file's, and one malformed line refuses the whole file.
 #include "RegFile.h"
 
+#include "HexDigit.h"
+
 namespace ditool::regfile {
 
 namespace {
@@ -16,16 +18,6 @@ const char kHeader4[] = "REGEDIT4";
 
 bool IsText(unsigned long type) {
     return type == kSz || type == kExpandSz || type == kMultiSz;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool IsBlank(char c) {

@@ -2,6 +2,8 @@
 // shares.
 #include "Tool.h"
 
+#include "HexDigit.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -138,20 +140,6 @@ unsigned long ParseNumber(const std::string& text, const char* what) {
 unsigned long long ParseNumber64(const std::string& text, const char* what) {
     return ParseUpTo(text, what, ~0ull);
 }
-
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::string ParseHex(const std::string& text) {
     std::string bytes;

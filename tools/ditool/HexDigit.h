@@ -1,0 +1,18 @@
+// One hexadecimal digit, for ditool's parsers (portable: the .reg reader
+// builds natively too).
+#pragma once
+
+namespace ditool {
+
+/// The value of the hexadecimal digit c (either case), or -1.
+inline int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace ditool
