@@ -256,6 +256,8 @@ std::string Escaped(const std::string& text) {
             out += "\\n";
         else if (c == '\r')
             out += "\\r";
+        else if (c == '\0')
+            out += "\\0"; // read back by Quoted; a raw NUL ends no line well
         else if (c == '\\' || c == '"')
             out += std::string("\\") + c;
         else

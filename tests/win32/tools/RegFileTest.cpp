@@ -71,9 +71,9 @@ TEST(RegFile, WhatIsWrittenReadsBackTheSame) {
     std::vector<FileKey> keys(2);
     keys[0].path = "HKEY_CURRENT_USER\\Software\\Ωλ";
     keys[1].path = "HKEY_CURRENT_USER\\Software\\Ωλ\\日本";
-    const auto value = [](const char* name, unsigned long type, std::string bytes) {
+    const auto value = [](std::string name, unsigned long type, std::string bytes) {
         FileValue v;
-        v.name = name;
+        v.name = std::move(name);
         v.type = type;
         v.bytes = std::move(bytes);
         return v;
@@ -83,6 +83,7 @@ TEST(RegFile, WhatIsWrittenReadsBackTheSame) {
         blob += static_cast<char>(i);
     keys[0].values = {value("", kSz, std::string("x\0", 2)),
                       value("q\"\\\n", kSz, std::string("a\"\\b\0", 5)),
+                      value(std::string("sub\0x", 5), kSz, std::string("y\0", 2)),
                       value("nl", kSz, std::string("a\nb\0", 4)),    // hex(1)
                       value("nonul", kSz, "abc"),                    // hex(1)
                       value("inner", kSz, std::string("a\0b\0", 4)), // hex(1)
