@@ -5,12 +5,17 @@
 
 #include "HexDigit.h"
 
+#include <algorithm>
+
 namespace ditool::regfile {
 
 namespace {
 
 const char kHeader5[] = "Windows Registry Editor Version 5.00";
 const char kHeader4[] = "REGEDIT4";
+
+/// The decoder of files in a Unicode encoding, and of Parse(bytes).
+const AnsiDecoder kUtf8 = Utf8Only;
 
 [[noreturn]] void Fail(unsigned line, const std::string& text) {
     throw ParseError{line, text};
@@ -33,9 +38,31 @@ std::string Trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-/// The file's text as UTF-8 lines, and whether it is version 5.
-std::vector<std::string> Lines(const std::string& bytes, bool& version5) {
-    std::string text;
+/// The raw lines of text (split at LF, a CR before it dropped).
+template <typename Text> std::vector<Text> Split(const Text& text) {
+    std::vector<Text> lines;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find(typename Text::value_type('\n'), at);
+        if (end == Text::npos)
+            end = text.size();
+        Text line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        at = end + 1;
+    }
+    return lines;
+}
+
+/// The file's text as UTF-8 lines, whether it is version 5, and the decoder
+/// of its text types' REGEDIT4 data: a file with a byte-order mark is Unicode
+/// (UTF-16LE or UTF-8), one without is read line by line through decode.
+std::vector<std::string> Lines(const std::string& bytes, const AnsiDecoder& decode, bool& version5,
+                               const AnsiDecoder*& dataDecode) {
+    std::vector<std::string> lines;
+    std::vector<std::u16string> wide;
+    const AnsiDecoder* lineDecode = &decode;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         if (bytes.size() % 2 != 0)
@@ -45,41 +72,59 @@ std::vector<std::string> Lines(const std::string& bytes, bool& version5) {
         for (std::size_t i = 2; i < bytes.size(); i += 2)
             units += char16_t(static_cast<unsigned char>(bytes[i]) |
                               static_cast<unsigned char>(bytes[i + 1]) << 8);
-        if (!Utf16ToUtf8(units, text))
-            Fail(1, "the file is not well-formed UTF-16 (an unpaired surrogate)");
+        wide = Split(units);
+        lineDecode = &kUtf8;
     } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        text = bytes.substr(3);
+        lines = Split(bytes.substr(3));
+        lineDecode = &kUtf8;
     } else {
-        text = bytes;
+        lines = Split(bytes);
     }
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find('\0') != std::string::npos)
-            Fail(static_cast<unsigned>(lines.size() + 1), "the line holds a NUL character");
-        lines.push_back(line);
-        at = end + 1;
-    }
+    dataDecode = lineDecode;
+    const std::size_t count = wide.empty() ? lines.size() : wide.size();
+    // The header is ASCII in every encoding; find it before decoding.
+    const auto header = [&](std::size_t i) {
+        std::string ascii;
+        if (wide.empty())
+            return Trimmed(lines[i]);
+        for (char16_t unit : wide[i])
+            ascii += unit < 0x80 ? static_cast<char>(unit) : '?';
+        return Trimmed(ascii);
+    };
     std::size_t first = 0;
-    while (first < lines.size() && Trimmed(lines[first]).empty())
+    while (first < count && header(first).empty())
         ++first;
-    const std::string header = first < lines.size() ? Trimmed(lines[first]) : std::string();
-    if (header == kHeader5)
+    const std::string head = first < count ? header(first) : std::string();
+    if (head == kHeader5)
         version5 = true;
-    else if (header == kHeader4)
+    else if (head == kHeader4)
         version5 = false;
     else
-        Fail(static_cast<unsigned>(first < lines.size() - 1 ? first + 1 : 1),
+        Fail(static_cast<unsigned>(first < count - 1 ? first + 1 : 1),
              std::string("not a registry file: the first line must be \"") + kHeader5 + "\" or \"" +
                  kHeader4 + "\"");
+    if (!wide.empty())
+        lines.assign(count, std::string());
     // the header goes; the other lines keep their numbers
-    for (std::size_t i = 0; i <= first; ++i)
+    for (std::size_t i = first + 1; i < count; ++i) {
+        const unsigned number = static_cast<unsigned>(i + 1);
+        std::string text;
+        if (!wide.empty()) {
+            if (!Utf16ToUtf8(wide[i], text))
+                Fail(number, "the line is not well-formed UTF-16 (an unpaired surrogate)");
+        } else if (lines[i].find('\0') == std::string::npos) {
+            std::u16string ignored;
+            if (!(*lineDecode)(lines[i], text) || !Utf8ToUtf16(text, ignored))
+                Fail(number, lineDecode == &kUtf8 ? "the line is not well-formed UTF-8"
+                                                  : "the line is not text of the file's code page");
+        } else {
+            text = lines[i];
+        }
+        if (text.find('\0') != std::string::npos)
+            Fail(number, "the line holds a NUL character");
+        lines[i] = std::move(text);
+    }
+    for (std::size_t i = 0; i <= first && i < count; ++i)
         lines[i].clear();
     return lines;
 }
@@ -156,7 +201,8 @@ std::string HexBytes(const std::string& text, unsigned line) {
 }
 
 /// The data text of a value ("..." , -, dword:..., hex...:...) as the value.
-void Data(const std::string& text, bool version5, unsigned line, FileValue& value) {
+void Data(const std::string& text, bool version5, const AnsiDecoder& decode, unsigned line,
+          FileValue& value) {
     if (text == "-") {
         value.deleted = true;
         return;
@@ -208,9 +254,29 @@ void Data(const std::string& text, bool version5, unsigned line, FileValue& valu
         Fail(line, "a value's data must be a quoted text, -, dword: or hex");
     }
     const std::string raw = HexBytes(text.substr(colon + 1), line);
-    if (!version5 || !IsText(value.type)) {
+    if (!IsText(value.type)) {
         value.bytes = raw;
         return;
+    }
+    if (!version5) {
+        // REGEDIT4 writes them in the file's code page: each text between
+        // the NULs is decoded as a line is.
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t nul = std::min(raw.find('\0', at), raw.size());
+            std::string piece;
+            std::u16string ignored;
+            if (!decode(raw.substr(at, nul - at), piece) || !Utf8ToUtf16(piece, ignored) ||
+                piece.find('\0') != std::string::npos)
+                Fail(line, &decode == &kUtf8
+                               ? "the data of a text type is not well-formed UTF-8"
+                               : "the data of a text type is not text of the file's code page");
+            value.bytes += piece;
+            if (nul == raw.size())
+                return;
+            value.bytes += '\0';
+            at = nul + 1;
+        }
     }
     // Version 5 writes the text types' bytes in UTF-16LE.
     if (raw.size() % 2 != 0)
@@ -230,23 +296,34 @@ void Append16(std::string& out, char16_t unit) {
 
 const char kDigits[] = "0123456789abcdef";
 
-/// name=hex...: bytes, wrapped as regedit wraps them (lines below 80
-/// characters, continued with a backslash and two blanks).
+/// The length of UTF-8 text in UTF-16 units, as the system measures a line.
+std::size_t Units(const std::string& text) {
+    std::size_t units = 0;
+    for (unsigned char c : text)
+        units += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
+    return units;
+}
+
+/// name=hex...: bytes, wrapped as the system's export wraps them: after the
+/// comma that makes the line 77 UTF-16 units or more, with a backslash, the
+/// next line going on after two blanks.
 void WriteHex(std::string& out, const std::string& prefix, const std::string& bytes) {
-    std::string line = prefix;
+    out += prefix;
+    std::size_t length = Units(prefix);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        line += kDigits[byte >> 4];
-        line += kDigits[byte & 0xF];
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0xF];
         if (i + 1 < bytes.size()) {
-            line += ',';
-            if (line.size() > 75) {
-                out += line + "\\\r\n";
-                line = "  ";
+            out += ',';
+            length += 3;
+            if (length >= 77) {
+                out += "\\\r\n  ";
+                length = 2;
             }
         }
     }
-    out += line + "\r\n";
+    out += "\r\n";
 }
 
 std::string Escaped(const std::string& text) {
@@ -257,7 +334,7 @@ std::string Escaped(const std::string& text) {
         else if (c == '\r')
             out += "\\r";
         else if (c == '\0')
-            out += "\\0"; // read back by Quoted; a raw NUL ends no line well
+            out += "\\0"; // in a text's data; read back by Quoted
         else if (c == '\\' || c == '"')
             out += std::string("\\") + c;
         else
@@ -278,19 +355,48 @@ bool QuotedFits(const std::string& bytes) {
     return Utf8ToUtf16(bytes, ignored);
 }
 
-/// The text types' data for version 5: UTF-16LE, malformed UTF-8 kept as
-/// U+FFFD units.
+/// The text types' data for version 5: UTF-16LE (the text well-formed).
 std::string Utf16Bytes(const std::string& bytes) {
     std::u16string units;
-    if (!Utf8ToUtf16(bytes, units)) {
-        units.clear();
-        for (unsigned char c : bytes)
-            units += c < 0x80 ? char16_t(c) : char16_t(0xFFFD);
-    }
+    Utf8ToUtf16(bytes, units);
     std::string out;
     for (char16_t unit : units)
         Append16(out, unit);
     return out;
+}
+
+bool WellFormed(const std::string& text) {
+    std::u16string ignored;
+    return Utf8ToUtf16(text, ignored);
+}
+
+/// Throws WriteError for a key, or a value of it, that the file cannot carry
+/// as it is: Parse would read another key or value, or none, in its place.
+void CheckWritable(const FileKey& key) {
+    const auto refuse = [&key](const char* text) { throw WriteError{key.path, "", false, text}; };
+    if (Trimmed(key.path).empty())
+        refuse("a key path cannot be empty or blank");
+    if (key.path.find_first_of("\r\n") != std::string::npos)
+        refuse("a key path cannot hold a line break (CR or LF)");
+    if (key.path.find('\0') != std::string::npos)
+        refuse("a key path cannot hold a NUL");
+    if (!key.deleted && key.path[0] == '-')
+        refuse("a key path cannot begin with - (the file would name a key to delete)");
+    if (!WellFormed(key.path))
+        refuse("a key path is not well-formed UTF-8");
+    if (key.deleted && !key.values.empty())
+        refuse("a key to be deleted cannot carry values");
+    for (const FileValue& value : key.values) {
+        const auto refuseValue = [&](const char* text) {
+            throw WriteError{key.path, value.name, true, text};
+        };
+        if (value.name.find('\0') != std::string::npos)
+            refuseValue("a value name cannot hold a NUL");
+        if (!WellFormed(value.name))
+            refuseValue("a value name is not well-formed UTF-8");
+        if (!value.deleted && IsText(value.type) && !WellFormed(value.bytes))
+            refuseValue("the data of a text type is not well-formed UTF-8");
+    }
 }
 
 } // namespace
@@ -368,11 +474,24 @@ bool Utf16ToUtf8(const std::u16string& text, std::string& out) {
     return true;
 }
 
+bool Utf8Only(const std::string& ansi, std::string& utf8) {
+    std::u16string ignored;
+    if (!Utf8ToUtf16(ansi, ignored))
+        return false;
+    utf8 = ansi;
+    return true;
+}
+
 std::vector<FileKey> Parse(const std::string& bytes) {
+    return Parse(bytes, kUtf8);
+}
+
+std::vector<FileKey> Parse(const std::string& bytes, const AnsiDecoder& decode) {
     if (bytes.size() > kMaxFileSize)
         Fail(1, "the file is larger than 64 MiB");
     bool version5 = true;
-    const std::vector<std::string> lines = Lines(bytes, version5);
+    const AnsiDecoder* dataDecode = nullptr;
+    const std::vector<std::string> lines = Lines(bytes, decode, version5, dataDecode);
     std::vector<FileKey> keys;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const unsigned number = static_cast<unsigned>(index + 1);
@@ -391,6 +510,8 @@ std::vector<FileKey> Parse(const std::string& bytes) {
             }
             if (Trimmed(key.path).empty())
                 Fail(number, "a key line names no key");
+            if (key.path.find_first_of("\r\n") != std::string::npos)
+                Fail(number, "a key path cannot hold a line break (CR or LF)");
             keys.push_back(key);
             continue;
         }
@@ -406,6 +527,9 @@ std::vector<FileKey> Parse(const std::string& bytes) {
         if (line[0] == '"') {
             at = 0;
             value.name = Quoted(line, at, number);
+            // the registry's calls would take the name only up to it
+            if (value.name.find('\0') != std::string::npos)
+                Fail(number, "a value name cannot hold a NUL");
         }
         while (at < line.size() && IsBlank(line[at]))
             ++at;
@@ -421,13 +545,15 @@ std::vector<FileKey> Parse(const std::string& bytes) {
                 data += Trimmed(lines[index]);
             }
         }
-        Data(data, version5, number, value);
+        Data(data, version5, *dataDecode, number, value);
         keys.back().values.push_back(value);
     }
     return keys;
 }
 
 std::string Write(const std::vector<FileKey>& keys) {
+    for (const FileKey& key : keys)
+        CheckWritable(key);
     std::string text = std::string(kHeader5) + "\r\n\r\n";
     for (const FileKey& key : keys) {
         text += "[" + std::string(key.deleted ? "-" : "") + key.path + "]\r\n";
@@ -459,13 +585,7 @@ std::string Write(const std::vector<FileKey>& keys) {
         }
         text += "\r\n";
     }
-    std::u16string units;
-    std::string out = "\xFF\xFE";
-    if (!Utf8ToUtf16(text, units))
-        return out + Utf16Bytes(text);
-    for (char16_t unit : units)
-        Append16(out, unit);
-    return out;
+    return "\xFF\xFE" + Utf16Bytes(text);
 }
 
 } // namespace ditool::regfile

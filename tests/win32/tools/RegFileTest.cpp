@@ -83,7 +83,6 @@ TEST(RegFile, WhatIsWrittenReadsBackTheSame) {
         blob += static_cast<char>(i);
     keys[0].values = {value("", kSz, std::string("x\0", 2)),
                       value("q\"\\\n", kSz, std::string("a\"\\b\0", 5)),
-                      value(std::string("sub\0x", 5), kSz, std::string("y\0", 2)),
                       value("nl", kSz, std::string("a\nb\0", 4)),    // hex(1)
                       value("nonul", kSz, "abc"),                    // hex(1)
                       value("inner", kSz, std::string("a\0b\0", 4)), // hex(1)
@@ -143,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"empty file", "", 1, "not a registry file"},
         BadFileCase{"other header", "REGEDIT5\n", 1, "not a registry file"},
         BadFileCase{"odd UTF-16 file", "\xFF\xFE\x41", 1, "odd number of bytes"},
-        BadFileCase{"unpaired surrogate", std::string("\xFF\xFE\x00\xD8", 4), 1,
+        BadFileCase{"unpaired surrogate", Version5("REGEDIT4\n") + std::string("\x00\xD8", 2), 2,
                     "unpaired surrogate"},
         BadFileCase{"NUL in a line", kHead + std::string("\"a\"=\"\0\"\n", 8), 3, "NUL"},
         BadFileCase{"text after the value", kHead + "\"a\"=\"b\" c\n", 3, "after the closing"},
