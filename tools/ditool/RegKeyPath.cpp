@@ -20,12 +20,13 @@ const Root kRoots[] = {
 /// The longest key name the registry takes, in characters (UTF-16 units).
 constexpr std::size_t kMaxKeyNameLength = 255;
 
-/// The number of UTF-16 units text takes in the ANSI code page.
+/// The number of UTF-16 units text takes in the ANSI code page; its length
+/// in bytes (never fewer) when it is no text of the code page.
 std::size_t Utf16Length(const std::string& text) {
     if (text.empty())
         return 0;
-    const int units =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(),
+                                          static_cast<int>(text.size()), nullptr, 0);
     return units > 0 ? static_cast<std::size_t>(units) : text.size();
 }
 

@@ -40,9 +40,11 @@ namespace {
 
 /// Starts the child with its stdout (and, when errors is not null, its
 /// stderr) on pipes, collects them until it ends and returns its exit code.
-/// With utf8 the names are UTF-8 and go through CreateProcessW.
+/// With utf8 the names are UTF-8 and go through CreateProcessW; with
+/// wideCommandLine, that line goes to CreateProcessW as it is.
 unsigned long Run(const std::string& application, const std::string& commandLine,
-                  std::string& output, std::string* errors, bool utf8 = false) {
+                  std::string& output, std::string* errors, bool utf8 = false,
+                  const std::wstring* wideCommandLine = nullptr) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readRaw = nullptr, writeRaw = nullptr;
     if (!CreatePipe(&readRaw, &writeRaw, &inherit, 0)) {
@@ -82,7 +84,7 @@ unsigned long Run(const std::string& application, const std::string& commandLine
     const bool started = StartProcess([&] {
         line.assign(commandLine.begin(), commandLine.end());
         line.push_back('\0');
-        wideLine = Wide(commandLine);
+        wideLine = wideCommandLine ? *wideCommandLine : Wide(commandLine);
         return utf8 ? CreateProcessW(wideApplication.c_str(), &wideLine[0], nullptr, nullptr, TRUE,
                                      0, nullptr, nullptr, &wideStartup, &info)
                     : CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
@@ -142,6 +144,13 @@ ChildOutputs RunChildWithErrors(const std::string& application, const std::strin
 ChildOutputs RunChildUtf8(const std::string& application, const std::string& commandLine) {
     ChildOutputs result;
     result.exitCode = Run(application, commandLine, result.output, &result.errors, true);
+    return result;
+}
+
+ChildOutputs RunChildWide(const std::string& application, const std::wstring& commandLine) {
+    ChildOutputs result;
+    result.exitCode =
+        Run(application, std::string(), result.output, &result.errors, true, &commandLine);
     return result;
 }
 

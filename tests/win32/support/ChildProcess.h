@@ -35,4 +35,8 @@ ChildOutputs RunChildWithErrors(const std::string& application, const std::strin
 /// characters meant.
 ChildOutputs RunChildUtf8(const std::string& application, const std::string& commandLine);
 
+/// RunChildWithErrors with a UTF-16 command line given to CreateProcessW as
+/// it is, even when it is not well-formed (an unpaired surrogate).
+ChildOutputs RunChildWide(const std::string& application, const std::wstring& commandLine);
+
 } // namespace ditest

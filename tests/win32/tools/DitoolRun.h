@@ -40,6 +40,13 @@ inline Outcome DitoolUtf8(const std::string& arguments) {
     return {run.exitCode, WithoutCarriageReturns(run.output), WithoutCarriageReturns(run.errors)};
 }
 
+/// Ditool with a UTF-16 command line passed to CreateProcessW unchanged,
+/// so that it can hold what no UTF-8 text can (an unpaired surrogate).
+inline Outcome DitoolWide(const std::wstring& arguments) {
+    const ChildOutputs run = RunChildWide(ProgramBesideMe("ditool.exe"), L"ditool " + arguments);
+    return {run.exitCode, WithoutCarriageReturns(run.output), WithoutCarriageReturns(run.errors)};
+}
+
 /// argument quoted so that the system's splitting (CommandLineToArgvW, the
 /// C runtime) gives it back exactly: in quotes when it is empty or holds a
 /// blank or quote, with the backslashes before a quote doubled.
