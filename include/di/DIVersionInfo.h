@@ -66,11 +66,13 @@ public:
     /// MAX_PATH, with or without the \\?\ prefix. Throws DIVersionInfoE:
     /// file_not_found, no_version_info or read_failed, the explanation
     /// naming the file; with a null path and an empty command line, the
-    /// command line's DICommandLineE. The resource is outside input: its
-    /// structure is checked before anything reads it (every length inside
-    /// the resource and its parent, keys terminated, the fixed part whole
-    /// with its signature, translations whole pairs), and one that fails is
-    /// read_failed.
+    /// command line's DICommandLineE. The resource is outside input: the
+    /// module's resource directory must place it whole inside the mapped
+    /// image (else read_failed, with nothing read outside, whatever offset
+    /// or size it claims), and its structure is checked before anything
+    /// reads it (every length inside the resource and its parent, keys
+    /// terminated, the fixed part whole with its signature, translations
+    /// whole pairs), and one that fails is read_failed.
     explicit DIVersionInfo(const char* const path = 0);
     DIVersionInfo(const DIVersionInfo&) = delete;
     DIVersionInfo& operator=(const DIVersionInfo&) = delete;

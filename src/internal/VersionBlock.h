@@ -41,6 +41,9 @@ constexpr std::size_t kFixedInfoSize = 52;
 constexpr std::uint32_t kFixedInfoSignature = 0xFEEF04BDu;
 /// The deepest nesting accepted (real resources have four levels).
 constexpr int kMaxVersionDepth = 16;
+/// The longest root: its length is 16 bits, so no byte of a resource past
+/// this is part of the block.
+constexpr std::size_t kMaxVersionLength = 0xFFFF;
 
 /// One value of a checked block, as offsets from the block's start.
 struct VersionValue {

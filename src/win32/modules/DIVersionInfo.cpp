@@ -4,14 +4,18 @@
 #include "internal/AnsiText.h"
 #include "internal/GrowToFit.h"
 #include "internal/LongPath.h"
+#include "internal/ResourceDirectory.h"
 #include "internal/VersionBlock.h"
 #include "internal/Win32Handles.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace win32 = di::detail::win32;
 using di::detail::GrowBuffer;
@@ -22,24 +26,68 @@ namespace {
 // The file's first version resource (RT_VERSION, 16, the one the system
 // reads) as the loader maps it: its bytes and true size, valid while module
 // lives. No module when the file does not load as data (a 16-bit module
-// does not); no bytes when it has no such resource.
+// does not); no bytes when it has no such resource, or when its resource
+// cannot be read whole from the mapping (then unreadable).
 struct MappedResource {
     di::detail::OwnedModule module;
     const unsigned char* bytes = nullptr;
     std::size_t size = 0;
+    bool unreadable = false;
 };
+
+// How many bytes from base, the start of a mapped image, can be read: the
+// committed, readable pages of its mapping that follow one another from
+// there.
+std::size_t ReadableSpan(const unsigned char* base) {
+    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    std::size_t span = 0;
+    MEMORY_BASIC_INFORMATION region;
+    while (VirtualQuery(base + span, &region, sizeof region) == sizeof region &&
+           region.AllocationBase == base && region.State == MEM_COMMIT &&
+           (region.Protect & readable) && !(region.Protect & PAGE_GUARD) && region.RegionSize > 0)
+        span = static_cast<const unsigned char*>(region.BaseAddress) + region.RegionSize - base;
+    return span;
+}
 
 MappedResource MapResource(const std::wstring& file) {
     MappedResource mapped;
     mapped.module.Reset(LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     if (!mapped.module)
         return mapped;
+    // The module handle of an image mapped as a resource carries tag bits.
     const HMODULE module = mapped.module.Get();
+    const auto* const base = reinterpret_cast<const unsigned char*>(
+        reinterpret_cast<std::uintptr_t>(module) & ~static_cast<std::uintptr_t>(3));
+
+    // The directory is walked inside the readable image before the system
+    // walks it, and the resource the system chooses must be a data entry
+    // that the walk reached, with its data inside the image: nothing else
+    // is read.
+    std::vector<di::detail::ResourceData> entries;
+    const di::detail::ResourceWalk walk = di::detail::FindResourceData(
+        base, ReadableSpan(base), di::detail::kVersionResourceType, VS_VERSION_INFO, entries);
+    if (walk != di::detail::ResourceWalk::found) {
+        mapped.unreadable = walk == di::detail::ResourceWalk::broken;
+        return mapped;
+    }
     const HRSRC resource =
         FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
-    const HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
-    mapped.bytes = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : nullptr;
-    mapped.size = mapped.bytes ? SizeofResource(module, resource) : 0;
+    if (!resource)
+        return mapped;
+    const auto* const chosen = reinterpret_cast<const unsigned char*>(resource);
+    const di::detail::ResourceData* data = nullptr;
+    for (const di::detail::ResourceData& entry : entries)
+        if (chosen == base + entry.entry)
+            data = &entry;
+    const HGLOBAL loaded = data && data->inside ? LoadResource(module, resource) : nullptr;
+    const void* const bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes || bytes != base + data->rva || SizeofResource(module, resource) != data->size) {
+        mapped.unreadable = true;
+        return mapped;
+    }
+    mapped.bytes = base + data->rva;
+    mapped.size = data->size;
     return mapped;
 }
 
@@ -188,20 +236,25 @@ std::unique_ptr<DIVersionInfo::Block> DIVersionInfo::Block::Load(const RWCString
     std::unique_ptr<Block> block(new Block);
     di::detail::VersionBlockLayout& layout = block->layout;
 
-    // The file mapped once: the resource is copied from the mapping, as the
-    // system's own read copies it, and its structure checked against its
-    // true size there. The block is sized as the system sizes it (twice the
-    // resource and four bytes, room for the ANSI texts the queries convert
-    // behind it) and zeroed, so that a length claimed past the resource
-    // meets zeros.
+    // The file mapped once: the resource, found whole inside the mapped
+    // image, is copied from the mapping, as the system's own read copies
+    // it, and its structure checked against its true size there. No root is
+    // longer than kMaxVersionLength, so no more of a larger resource is
+    // copied: whatever size the directory claims, the copy stays small. The
+    // block is sized as the system sizes it (twice the bytes taken and four,
+    // room for the ANSI texts the queries convert behind the root) and
+    // zeroed, so that a length claimed past the resource meets zeros.
     if (mapped.module) {
-        if (!mapped.size || mapped.size > (static_cast<std::size_t>(1) << 30))
+        if (mapped.unreadable)
+            throw unreadable();
+        if (!mapped.size)
             throw none();
-        const std::size_t size = 2 * mapped.size + 4;
+        const std::size_t taken = std::min(mapped.size, di::detail::kMaxVersionLength);
+        const std::size_t size = 2 * taken + 4;
         block->data.reset(new unsigned char[size]());
         block->size = size;
-        std::memcpy(block->data.get(), mapped.bytes, mapped.size);
-        if (!di::detail::CheckVersionBlock(block->data.get(), size, mapped.size, layout))
+        std::memcpy(block->data.get(), mapped.bytes, taken);
+        if (!di::detail::CheckVersionBlock(block->data.get(), size, taken, layout))
             throw unreadable();
         // The mark the system's read leaves behind a wide block's root.
         if (layout.wide)

@@ -1,16 +1,21 @@
 // DIVersionInfo against crafted version resources: copies of the fixture
 // module whose resource bytes are patched here, each breaking one rule of
-// the block's structure (resource scripts cannot write wrong lengths). Each
-// must be refused as unreadable, never queried, and ditool must report it.
+// the block's structure (resource scripts cannot write wrong lengths), or
+// whose resource directory gives the resource an extent outside the image.
+// Each must be refused as unreadable, never queried or read, and ditool
+// must report it.
 #include "di/DIVersionInfo.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,5 +137,109 @@ TEST_F(DIVersionInfoCraftedTest, DitoolReportsTheFailureAndExitsWithOne) {
               run.errors.find("Unable to read version information for the readable file, " + path))
         << run.errors;
 }
+
+// The fixture module's file with the data entry of its version resource
+// (the one the system chooses) claiming another extent: patch rewrites the
+// entry's offset and size, given the image's size as the loader maps it.
+struct ExtentCase {
+    const char* name;
+    void (*patch)(std::uint32_t& rva, std::uint32_t& size, std::uint32_t image);
+};
+
+const ExtentCase kExtents[] = {
+    {"SizeOneMebibyte",
+     [](std::uint32_t&, std::uint32_t& size, std::uint32_t) { size = 1u << 20; }},
+    {"OffsetNearTwoGibibytes",
+     [](std::uint32_t& rva, std::uint32_t&, std::uint32_t) { rva = 0x7FF00000u; }},
+    {"OffsetWrappingAround",
+     [](std::uint32_t& rva, std::uint32_t&, std::uint32_t) { rva = 0xFFFFFFF0u; }},
+    {"EightBytesBeforeTheImageEnd",
+     [](std::uint32_t& rva, std::uint32_t& size, std::uint32_t image) {
+         rva = image - 8;
+         size = size < 16 ? 16 : size;
+     }},
+    {"SizeJustUnderOneGibibyte",
+     [](std::uint32_t&, std::uint32_t& size, std::uint32_t) { size = (1u << 30) - 16; }},
+};
+
+void PrintTo(const ExtentCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DIVersionInfoExtentTest : public ::testing::TestWithParam<ExtentCase> {
+protected:
+    // Writes the patched copy, named for the row and the process, and
+    // returns its path.
+    std::string Patched(const ExtentCase& c) {
+        const std::string module = ditest::ProgramBesideMe("di_fixture_module.dll");
+        std::ifstream in(module, std::ios::binary);
+        Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+        // The data entry the system chooses, as an address in the image.
+        const HMODULE mapped =
+            LoadLibraryExA(module.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        EXPECT_NE(nullptr, mapped);
+        const auto base = reinterpret_cast<std::uintptr_t>(mapped) & ~std::uintptr_t(3);
+        const HRSRC found = FindResourceA(mapped, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16));
+        EXPECT_NE(nullptr, found);
+        const auto entryRva =
+            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(found) - base);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const std::uint32_t image = nt->OptionalHeader.SizeOfImage;
+        FreeLibrary(mapped);
+
+        // Its place in the file, through the section that holds it.
+        const auto* headers =
+            reinterpret_cast<const IMAGE_NT_HEADERS*>(file.data() + Dword(file, 0x3C));
+        const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
+        std::size_t at = 0;
+        for (unsigned i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section)
+            if (entryRva >= section->VirtualAddress &&
+                entryRva + 16 <= section->VirtualAddress + section->SizeOfRawData)
+                at = section->PointerToRawData + (entryRva - section->VirtualAddress);
+        EXPECT_NE(0u, at);
+
+        std::uint32_t rva = Dword(file, at), size = Dword(file, at + 4);
+        c.patch(rva, size, image);
+        std::memcpy(&file[at], &rva, 4);
+        std::memcpy(&file[at + 4], &size, 4);
+        path_ = ditest::ProgramBesideMe((std::string("di_extent_") + c.name + "_" +
+                                         std::to_string(GetCurrentProcessId()) + ".dll")
+                                            .c_str());
+        std::ofstream out(path_, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), file.size());
+        return path_;
+    }
+    void TearDown() override {
+        if (!path_.empty())
+            DeleteFileA(path_.c_str());
+    }
+
+    static std::uint32_t Dword(const Bytes& b, std::size_t at) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, &b[at], 4);
+        return value;
+    }
+
+    std::string path_;
+};
+
+TEST_P(DIVersionInfoExtentTest, ResourceOutsideTheImageIsRefusedUnread) {
+    const std::string path = Patched(GetParam());
+    try {
+        const DIVersionInfo info(path.c_str());
+        ADD_FAILURE() << "read a resource outside the image";
+    } catch (const DIVersionInfoE& e) {
+        EXPECT_EQ(DIVersionInfoE::read_failed, e.Reason());
+        EXPECT_EQ("Unable to read version information for the readable file, " + path,
+                  e.Explanation());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Extents, DIVersionInfoExtentTest, ::testing::ValuesIn(kExtents),
+                         [](const ::testing::TestParamInfo<ExtentCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
