@@ -13,7 +13,9 @@
 namespace di::detail {
 
 /// The UTF-16 text of units code units (up to its first NUL) in the ANSI
-/// code page. False, with result unchanged, when it cannot be converted.
+/// code page. False, with result unchanged, when the code page cannot hold
+/// it exactly: an unpaired surrogate, or a character that would become '?'
+/// or a best-fit look-alike (so that two names never become one).
 bool AnsiFromWide(const wchar_t* text, std::size_t units, RWCString& result);
 
 /// The ANSI text (NUL-terminated) in UTF-16. False, with result unchanged,

@@ -19,21 +19,33 @@ bool AnsiFromWide(const wchar_t* text, std::size_t units, RWCString& result) {
     if (length > INT_MAX)
         return false;
     const int wide = static_cast<int>(length);
+    // A text the code page cannot hold exactly fails: an unpaired surrogate
+    // under UTF-8, a character without bytes of its own (that would become
+    // '?' or a best-fit look-alike) under the others. Two names must never
+    // become one. UTF-8 refuses the flags of the others, and the ANSI code
+    // page may be UTF-8 (by the program's manifest).
+    const bool utf8 = GetACP() == CP_UTF8;
+    const UINT page = utf8 ? CP_UTF8 : CP_ACP;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL lossy = FALSE;
+    BOOL* const used = utf8 ? nullptr : &lossy;
     GrowBuffer buffer;
     std::size_t size = 0;
     const long status = GrowToFit(
         buffer,
         [&](char* data, std::size_t capacity, std::size_t& got) -> long {
-            const int n = WideCharToMultiByte(CP_ACP, 0, text, wide, data,
-                                              static_cast<int>(capacity), nullptr, nullptr);
+            const int n = WideCharToMultiByte(page, flags, text, wide, data,
+                                              static_cast<int>(capacity), nullptr, used);
             if (n > 0) {
                 got = static_cast<std::size_t>(n);
-                return win32::kSuccess;
+                return lossy ? static_cast<long>(ERROR_NO_UNICODE_TRANSLATION) : win32::kSuccess;
             }
             if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
                 return static_cast<long>(GetLastError());
             const int needed =
-                WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
+                WideCharToMultiByte(page, flags, text, wide, nullptr, 0, nullptr, used);
+            if (lossy)
+                return static_cast<long>(ERROR_NO_UNICODE_TRANSLATION);
             got = needed > 0 ? static_cast<std::size_t>(needed) : 0;
             return win32::kInsufficientBuffer;
         },

@@ -64,6 +64,19 @@ TEST(Utf8VersionInfoTest, LongValueComesBackWhole) {
     EXPECT_EQ(ditest::Repeat("日", 200), value.data());
 }
 
+// A text that is not well-formed UTF-16 (an unpaired surrogate) is no text of
+// UTF-8: Read fails and leaves the value, rather than give a U+FFFD that
+// another text could have given as well. Its neighbours read as they are.
+TEST(Utf8VersionInfoTest, UnpairedSurrogateIsNotRead) {
+    const DIVersionInfo info(ditest::ProgramBesideMe("di_fixture_hostile.dll").c_str());
+    RWCString value("unchanged");
+    EXPECT_EQ(
+        0, info.Read("FileDescription", value, DIVersionInfo::us_english, DIVersionInfo::unicode));
+    EXPECT_STREQ("unchanged", value.data());
+    EXPECT_NE(0, info.Read("Comments", value, DIVersionInfo::us_english, DIVersionInfo::unicode));
+    EXPECT_EQ("one\u2028two\u0085six\u2029ten", std::string(value.data()));
+}
+
 class Utf8VersionInfoPathTest : public ditest::FileTestDirectory {};
 
 TEST_F(Utf8VersionInfoPathTest, FileInANonAsciiFolderIsRead) {
