@@ -29,11 +29,11 @@ int RunArgs(const std::vector<std::string>& args, std::ostream& out) {
     }
     nlohmann::json arguments = nlohmann::json::array();
     for (unsigned i = 0; i < line.Arguments(); ++i) {
-        out << i << ": [" << line[i] << "]\n";
+        out << i << ": " << Bracketed(line[i].std()) << '\n';
         arguments.push_back(line[i].std());
     }
-    out << "rebuilt: " << RWCString(line) << '\n';
-    out << "quoted:  " << quoted << '\n';
+    out << "rebuilt: " << Shown(RWCString(line).std()) << '\n';
+    out << "quoted:  " << Shown(quoted.std()) << '\n';
     Json() = {
         {"arguments", arguments}, {"rebuilt", RWCString(line).std()}, {"quoted", quoted.std()}};
     return 0;
@@ -53,7 +53,11 @@ extern const Command kArgsCommand = {
     "quotes, nothing escaped) and quoted so that a child process reads back\n"
     "exactly these arguments (for a .bat or .cmd program, as cmd.exe reads\n"
     "them; what it would expand or run is bad input). More than one TEXT is\n"
-    "bad input: quote it.\n",
+    "bad input: quote it. The arguments and lines are shown as ditool reg\n"
+    "shows texts: quoted and escaped when one is empty ([] for an argument),\n"
+    "begins or ends with a blank, begins with a quote, contains \" = \", a\n"
+    "control character or a Unicode line break (an argument also when it\n"
+    "holds [ or ]), so that each is one line.\n",
     RunArgs};
 
 } // namespace ditool

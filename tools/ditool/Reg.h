@@ -84,7 +84,11 @@ std::string ValueName(const std::string& name);
 std::string SubkeyName(const std::string& name);
 /// The type and data of stored bytes.
 ShownValue Describe(unsigned long type, std::string bytes);
-/// A REG_MULTI_SZ of these items: "[item] [item]", or "(no items)".
+/// The items of REG_MULTI_SZ data: every text between NULs, empty ones
+/// inside the list too (the system's lists stop at the first); the empty
+/// texts at its end are the NULs that end it, no items.
+std::vector<std::string> MultiItems(const std::string& bytes);
+/// A REG_MULTI_SZ of these items: "[item] [] [item]", or "(no items)".
 ShownValue MultiText(const std::vector<std::string>& items);
 /// A text of type REG_SZ or REG_EXPAND_SZ (shown with its expansion).
 ShownValue TextValue(unsigned long type, const std::string& text);

@@ -139,7 +139,7 @@ int Delete(const Arguments& parsed, std::ostream& out) {
         DIRegKey key = OpenKey(path, KEY_SET_VALUE);
         if (!key.DeleteValue(RWCString(name.c_str())))
             ValueFailure(key, name, path);
-        out << "deleted value " << ValueName(name) << " of " << path.text << '\n';
+        out << "deleted value " << ValueName(name) << " of " << Shown(path.text) << '\n';
         Json() = {{"deleted", "value"}, {"key", path.text}, {"name", name}};
         return 0;
     }
@@ -162,7 +162,7 @@ int Delete(const Arguments& parsed, std::ostream& out) {
                       TextOr(parent.Explanation(), "the registry failed") + " (error " +
                       std::to_string(status) + ")");
     }
-    out << "deleted key " << path.text << (tree ? " and every key below it" : "") << '\n';
+    out << "deleted key " << Shown(path.text) << (tree ? " and every key below it" : "") << '\n';
     Json() = {{"deleted", tree ? "tree" : "key"}, {"key", path.text}};
     return 0;
 }
@@ -175,7 +175,7 @@ int List(const Arguments& parsed, std::ostream& out) {
     if (!info)
         SystemFailure(TextOr(info.Explanation(), "the key cannot be queried"));
     const std::string time = TimeText(info.LastWriteTime());
-    out << path.text << '\n';
+    out << Shown(path.text) << '\n';
     out << "class: " << (info.Class().isNull() ? "(none)" : Shown(info.Class().std())) << '\n';
     out << "last written: " << time << '\n';
     out << "subkeys: " << info.Subkeys() << " (longest name " << info.LongestSubkeyNameLength()
@@ -206,7 +206,7 @@ int TreeCommand(const Arguments& parsed, std::ostream& out) {
     parsed.ExpectOperands(2, 2, "key path");
     const KeyPath path = ParseKeyPath(parsed.Operands()[1]);
     DIRegKey key = OpenKey(path, KEY_READ);
-    out << path.text << '\n';
+    out << Shown(path.text) << '\n';
     Json() = {{"key", path.text}};
     if (!Tree(key, 0, "  ", out, Json()))
         return FailureAfterOutput(
@@ -297,8 +297,11 @@ extern const Command kRegCommand = {
     "\n"
     "In the text form a name or text is quoted, with \\\\, \\\", \\n, \\r, \\t and\n"
     "\\xHH escapes, when it is empty, begins or ends with a blank, begins with\n"
-    "a quote, contains \" = \" or a control character; a value name also when it\n"
-    "is \"(default)\" or ends with a backslash, a list item when it holds [ or ].\n",
+    "a quote, contains \" = \", a control character or a Unicode line break\n"
+    "(shown as \\u0085, \\u2028, \\u2029); a value name also when it is\n"
+    "\"(default)\" or ends with a backslash, a list item when it holds [ or ]\n"
+    "(an empty item is []). A REG_MULTI_SZ shows every item of its data, empty\n"
+    "ones inside the list too.\n",
     RunReg};
 
 } // namespace ditool

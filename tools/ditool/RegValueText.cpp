@@ -104,16 +104,8 @@ ShownValue Describe(unsigned long type, std::string bytes) {
         if (!bytes.empty() && bytes.back() == '\0')
             bytes.pop_back();
         return Text(type, bytes);
-    case REG_MULTI_SZ: {
-        std::vector<std::string> items;
-        std::size_t at = 0;
-        while (at < bytes.size() && bytes[at] != '\0') {
-            const std::size_t end = bytes.find('\0', at);
-            items.push_back(bytes.substr(at, end - at));
-            at = end == std::string::npos ? bytes.size() : end + 1;
-        }
-        return MultiText(items);
-    }
+    case REG_MULTI_SZ:
+        return MultiText(MultiItems(bytes));
     default:
         break;
     }
@@ -121,12 +113,28 @@ ShownValue Describe(unsigned long type, std::string bytes) {
             {{"type", name}, {"data", HexString(bytes)}}};
 }
 
+std::vector<std::string> MultiItems(const std::string& bytes) {
+    std::vector<std::string> items;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find('\0', at);
+        if (end == std::string::npos)
+            end = bytes.size();
+        items.push_back(bytes.substr(at, end - at));
+        at = end + 1;
+    }
+    // The NULs that end the list are no items.
+    while (!items.empty() && items.back().empty())
+        items.pop_back();
+    return items;
+}
+
 ShownValue MultiText(const std::vector<std::string>& items) {
     ShownValue shown{"REG_MULTI_SZ", {{"type", "REG_MULTI_SZ"}, {"data", items}}};
     if (items.empty())
         shown.text += " (no items)";
     for (const std::string& item : items)
-        shown.text += " [" + Shown(item, "[]") + "]";
+        shown.text += " " + Bracketed(item);
     return shown;
 }
 

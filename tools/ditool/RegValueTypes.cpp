@@ -115,15 +115,13 @@ const ValueType kValueTypes[] = {
          }
      },
      [](DIRegKey& key, const RWCString& name, const Parsed& p) { return key.Write(name, p.items); },
-     [](DIRegKey& key, const RWCString& name, unsigned long, const std::string&,
+     // From the raw bytes: DIRegKey's list read stops at an empty item, and
+     // a list such as PendingFileRenameOperations holds empty items inside.
+     [](DIRegKey&, const RWCString&, unsigned long stored, const std::string& bytes,
         ShownValue& shown) {
-         RWTValOrderedVector<RWCString> items;
-         if (!key.Read(name, items))
+         if (stored != REG_MULTI_SZ)
              return false;
-         std::vector<std::string> texts;
-         for (unsigned i = 0; i < items.entries(); ++i)
-             texts.push_back(items[i].std());
-         shown = MultiText(texts);
+         shown = MultiText(MultiItems(bytes));
          return true;
      }},
     // the bytes of any type

@@ -43,7 +43,7 @@ int RunSubst(const std::vector<std::string>& args, std::ostream& out) {
     }
     const RWCString result =
         variables.Substitute(RWCString(operands.front().c_str()), start, end, name);
-    out << result << '\n';
+    out << Shown(result.std()) << '\n';
     Json() = {{"text", result.std()}};
     return 0;
 }
@@ -57,6 +57,9 @@ extern const Command kSubstCommand = {
     "Replaces each reference in TEXT whose name is given by that name's value\n"
     "and prints the result; unknown names and malformed references stay as\n"
     "written. A later NAME=VALUE of the same name replaces the earlier value.\n"
+    "The result is shown as ditool reg shows texts: quoted and escaped when\n"
+    "it is empty, begins or ends with a blank, begins with a quote, contains\n"
+    "\" = \", a control character or a Unicode line break.\n"
     "References are ${NAME} unless the patterns say otherwise: --start (default\n"
     "\\${), --name (default [a-zA-Z_][a-zA-Z0-9_]*) and --end (default }).\n"
     "\n"

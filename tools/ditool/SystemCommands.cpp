@@ -41,7 +41,8 @@ int RunOs(const std::vector<std::string>& args, std::ostream& out) {
          std::string(PlatformName(platform)) + " (" + std::to_string(static_cast<int>(platform)) +
              ")");
     const RWCString more = DIOSAdditionalInfo();
-    Line(out, 21, "additional", more.isNull() ? "(none)" : more.std());
+    Line(out, 21, "additional",
+         more.isNull() ? "(none)" : Shown(more.std(), "", more.std() == "(none)"));
     Json() = {{"major", DIOSMajorVersion()},
               {"minor", DIOSMinorVersion()},
               {"build", build},
@@ -78,9 +79,9 @@ int RunTemp(const std::vector<std::string>& args, std::ostream& out) {
         SystemFailure("cannot make a temporary file name in " + dir + ": " +
                       (text.empty() ? "error " + std::to_string(code) : text));
     }
-    Line(out, 21, "temporary file", name.std() + (parsed.Has("keep") ? " (kept)" : ""));
-    Line(out, 21, "temporary directory", temporary.std());
-    Line(out, 21, "current directory", current.std());
+    Line(out, 21, "temporary file", Shown(name.std()) + (parsed.Has("keep") ? " (kept)" : ""));
+    Line(out, 21, "temporary directory", Shown(temporary.std()));
+    Line(out, 21, "current directory", Shown(current.std()));
     Json() = {{"file", name.std()},
               {"kept", parsed.Has("keep")},
               {"temporary_directory", temporary.std()},
@@ -95,7 +96,7 @@ int RunError(const std::vector<std::string>& args, std::ostream& out) {
     const std::string text = OneLine(DINTErrorMessage(code).std());
     if (text.empty())
         Missing("the system has no text for error " + std::to_string(code));
-    out << code << " (" << Hex8(code) << "): " << text << '\n';
+    out << code << " (" << Hex8(code) << "): " << Shown(text) << '\n';
     Json() = {{"code", code}, {"text", text}};
     return 0;
 }
@@ -107,7 +108,8 @@ extern const Command kOsCommand = {
     "usage: ditool os\n"
     "\n"
     "Prints the version, build number, platform family and additional text\n"
-    "(the service pack on NT) of the running system.\n",
+    "(the service pack on NT) of the running system; the text is shown as\n"
+    "ditool reg shows texts (quoted and escaped when it could be mistaken).\n",
     RunOs};
 
 extern const Command kTempCommand = {
@@ -117,7 +119,8 @@ extern const Command kTempCommand = {
     "Asks the system for a new temporary file name (prefix DI) in the\n"
     "temporary directory or DIR, and prints it with the temporary and current\n"
     "directories. The system creates the file to reserve the name; it is\n"
-    "deleted again unless --keep is given.\n",
+    "deleted again unless --keep is given. Names are shown as ditool reg\n"
+    "shows texts (quoted and escaped when they could be mistaken).\n",
     RunTemp};
 
 extern const Command kErrorCommand = {
@@ -125,7 +128,8 @@ extern const Command kErrorCommand = {
     "usage: ditool error CODE\n"
     "\n"
     "Prints the system's text for the Win32 error CODE (decimal, or 0x\n"
-    "hexadecimal such as 0x80070005).\n",
+    "hexadecimal such as 0x80070005), on one line, shown as ditool reg shows\n"
+    "texts (quoted and escaped when it could be mistaken).\n",
     RunError};
 
 } // namespace ditool

@@ -4,6 +4,8 @@
 
 #include "HexDigit.h"
 
+#include <windows.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -185,10 +187,44 @@ std::string Hex8(unsigned long value) {
     return text;
 }
 
+namespace {
+
+/// The length of the Unicode line break (U+0085, U+2028, U+2029) at text[at]
+/// in UTF-8 (2 or 3 bytes), else 0; its escape in name.
+std::size_t LineBreakAt(const std::string& text, std::size_t at, const char** name = nullptr) {
+    static const bool utf8 = GetACP() == CP_UTF8;
+    if (!utf8)
+        return 0; // in a double-byte code page these bytes are other characters
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    if (byte(at) == 0xC2 && byte(at + 1) == 0x85) {
+        if (name)
+            *name = "\\u0085";
+        return 2;
+    }
+    if (byte(at) == 0xE2 && byte(at + 1) == 0x80 &&
+        (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) {
+        if (name)
+            *name = byte(at + 2) == 0xA8 ? "\\u2028" : "\\u2029";
+        return 3;
+    }
+    return 0;
+}
+
+} // namespace
+
 std::string OneLine(const std::string& text) {
     std::string line;
-    for (char c : text)
-        line += (c == '\r' || c == '\n') ? ' ' : c;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t lineBreak = LineBreakAt(text, i);
+        if (lineBreak) {
+            line += ' ';
+            i += lineBreak - 1;
+        } else {
+            line += (text[i] == '\r' || text[i] == '\n') ? ' ' : text[i];
+        }
+    }
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
         line.pop_back();
     return line;
@@ -198,14 +234,23 @@ std::string Shown(const std::string& text, const char* extra, bool always) {
     bool quote = always || text.empty() || text.front() == ' ' || text.back() == ' ' ||
                  text.front() == '"' || text.find(" = ") != std::string::npos ||
                  text.find_first_of(extra) != std::string::npos;
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f)
+    for (std::size_t i = 0; i < text.size() && !quote; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f || LineBreakAt(text, i))
             quote = true;
+    }
     if (!quote)
         return text;
     static const char digits[] = "0123456789abcdef";
     std::string shown = "\"";
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const char* name = nullptr;
+        if (const std::size_t lineBreak = LineBreakAt(text, i, &name)) {
+            shown += name;
+            i += lineBreak - 1;
+            continue;
+        }
         switch (c) {
         case '"':
             shown += "\\\"";
@@ -233,6 +278,10 @@ std::string Shown(const std::string& text, const char* extra, bool always) {
         }
     }
     return shown + '"';
+}
+
+std::string Bracketed(const std::string& item) {
+    return "[" + (item.empty() ? std::string() : Shown(item, "[]")) + "]";
 }
 
 void Line(std::ostream& out, unsigned width, const char* label, const std::string& value) {

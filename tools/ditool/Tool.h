@@ -102,14 +102,20 @@ std::string ParseHex(const std::string& text);
 std::string FormatHex(const std::string& bytes);
 /// value as 0x followed by eight hexadecimal digits.
 std::string Hex8(unsigned long value);
-/// text on one line: line breaks become blanks, trailing blanks go.
+/// text on one line: line breaks (CR, LF, and in UTF-8 U+0085, U+2028 and
+/// U+2029) become blanks, trailing blanks go.
 std::string OneLine(const std::string& text);
-/// text as the text form shows a name or datum: as it is when that cannot be
-/// mistaken, else in double quotes with \\, \", \n, \r, \t and \xHH for the
-/// other control characters. Quoted are texts that are empty, begin or end
-/// with a blank, begin with a quote, or contain " = ", a control character
-/// or any of extra; with always, every text.
+/// text as the text form shows a name or datum of outside origin: as it is
+/// when that cannot be mistaken, else in double quotes with \\, \", \n, \r,
+/// \t, \xHH for the other control characters and, when the code page is
+/// UTF-8, \u0085, \u2028 and \u2029 for the Unicode line breaks. Quoted are
+/// texts that are empty, begin or end with a blank, begin with a quote, or
+/// contain " = ", a control character, a Unicode line break or any of
+/// extra; with always, every text. Shown on one line, always.
 std::string Shown(const std::string& text, const char* extra = "", bool always = false);
+/// An item in brackets: "[item]", the item as Shown shows it (quoted also
+/// when it holds a bracket), "[]" for an empty one.
+std::string Bracketed(const std::string& item);
 
 /// Writes "label:" and, unless value is empty, value in a column starting at
 /// width characters.

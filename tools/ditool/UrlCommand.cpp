@@ -14,6 +14,12 @@ const char* YesNo(int value) {
     return value ? "yes" : "no";
 }
 
+/// A text of the URL as the text form shows it (see Shown); nothing for an
+/// empty one, which its label then ends.
+std::string Part(const std::string& text) {
+    return text.empty() ? text : Shown(text);
+}
+
 /// One part of the given text that the repair dropped, added or changed.
 struct Repair {
     std::size_t at; ///< where in the given text
@@ -109,7 +115,7 @@ int RunUrl(const std::vector<std::string>& args, std::ostream& out) {
     }
 
     nlohmann::json& json = Json();
-    Line(out, 20, "url", url.String().std());
+    Line(out, 20, "url", Part(url.String().std()));
     json["url"] = url.String().std();
     static const char* const labels[] = {
         "protocol", "protocol separator", "host", "port separator", "port", "tail"};
@@ -117,7 +123,7 @@ int RunUrl(const std::vector<std::string>& args, std::ostream& out) {
         "protocol", "protocol_separator", "host", "port_separator", "port", "tail"};
     for (int c = DIURL::protocol; c <= DIURL::tail; ++c) {
         const char* value = url.Value(static_cast<DIURL::component>(c));
-        Line(out, 20, labels[c], value ? value : "");
+        Line(out, 20, labels[c], Part(value ? value : ""));
         json[keys[c]] = value ? value : "";
     }
     Line(out, 20, "complete", YesNo(url.IsComplete()));
@@ -135,7 +141,7 @@ int RunUrl(const std::vector<std::string>& args, std::ostream& out) {
             {{"at", repair.at}, {"dropped", repair.dropped}, {"added", repair.added}});
     }
     if (parsed.Has("base")) {
-        Line(out, 20, "with base", resolved.std());
+        Line(out, 20, "with base", Part(resolved.std()));
         json["with_base"] = resolved.std();
     }
     return 0;
@@ -153,7 +159,10 @@ extern const Command kUrlCommand = {
     "the protocol separator), and whether it is complete (protocol and host),\n"
     "relative (no host, no port) and valid (no protocol without a host), and\n"
     "each repair: a part of URL dropped, added or changed (at its byte offset\n"
-    "in URL, texts quoted and escaped). With\n"
+    "in URL, texts quoted and escaped). The URL and its components are shown\n"
+    "as ditool reg shows texts: quoted and escaped when one begins or ends\n"
+    "with a blank, begins with a quote, contains \" = \", a control character\n"
+    "or a Unicode line break, so that each is one line. With\n"
     "--base, also the URL resolved against BASE: the URL must be relative and\n"
     "BASE not.\n",
     RunUrl};

@@ -121,7 +121,7 @@ int RunVersion(const std::vector<std::string>& args, std::ostream& out) {
         throw;
     }
 
-    Line(out, 20, "file", own ? "(this program)" : file);
+    Line(out, 20, "file", own ? "(this program)" : Shown(file, "", file == "(this program)"));
     Line(out, 20, "file version", VersionText(info->FileVersion()));
     Line(out, 20, "product version", VersionText(info->ProductVersion()));
     Line(out, 20, "flags", FlagsText(info->Flags()));
@@ -158,7 +158,7 @@ int RunVersion(const std::vector<std::string>& args, std::ostream& out) {
                            static_cast<DIVersionInfo::code_page>(t.code_page_id))) {
                 std::string label = "  ";
                 label += item;
-                Line(out, 20, label.c_str(), value.std());
+                Line(out, 20, label.c_str(), Shown(value.std()));
                 translation["items"][item] = value.std();
             }
         }
@@ -177,7 +177,11 @@ extern const Command kVersionCommand = {
     "path is also looked for on the search path), or of ditool itself without\n"
     "FILE, and prints the file and product versions, the flags, the target\n"
     "system, the file type, and for each declared translation the standard\n"
-    "items of its string table that are present.\n",
+    "items of its string table that are present. A file name or item is\n"
+    "shown as ditool reg shows texts: quoted and escaped when it is empty,\n"
+    "begins or ends with a blank, begins with a quote, contains \" = \", a\n"
+    "control character or a Unicode line break (\\u0085, \\u2028, \\u2029),\n"
+    "so that each item is one line.\n",
     RunVersion};
 
 } // namespace ditool

@@ -233,6 +233,61 @@ TEST_F(DitoolJsonRegTest, ListAndTreeGiveEveryValueAndSubkey) {
     EXPECT_TRUE(deep["subkeys"].empty());
 }
 
+// A REG_MULTI_SZ shows every item of its data, empty ones inside the list
+// too (the shape of PendingFileRenameOperations), in get, in list and in
+// JSON alike; the NULs that end the list are no items.
+/// The bytes of a literal, NULs inside and its last one left out.
+template <std::size_t N> std::string Bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+struct MultiCase {
+    const char* what;
+    std::string bytes; ///< stored as REG_MULTI_SZ
+    const char* text;  ///< after "REG_MULTI_SZ"
+    nlohmann::json items;
+};
+
+class DitoolJsonMultiTest : public DitoolJsonRegTest,
+                            public testing::WithParamInterface<MultiCase> {};
+
+TEST_P(DitoolJsonMultiTest, EveryItemIsShown) {
+    const MultiCase& c = GetParam();
+    PutRaw("v", REG_MULTI_SZ, c.bytes);
+    const std::string line = std::string("REG_MULTI_SZ") + c.text;
+    for (const char* type : {"", " --multi-sz"}) {
+        const Both get = RunBoth("reg get " + ToolPath() + " v" + type);
+        EXPECT_EQ(line + "\n", get.text.output) << type;
+        EXPECT_EQ(c.items, get.json["data"]) << type;
+    }
+    const Both list = RunBoth("reg list " + ToolPath());
+    EXPECT_NE(std::string::npos, list.text.output.find("\n  v = " + line + "\n"))
+        << list.text.output;
+    EXPECT_EQ(c.items, list.json["values"][0]["data"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DitoolJsonMultiTest,
+    testing::Values(
+        MultiCase{"empty item inside", Bytes("a\0\0b\0\0"), " [a] [] [b]",
+                  nlohmann::json::array({"a", "", "b"})},
+        MultiCase{"empty items first", Bytes("\0\0a\0\0"), " [] [] [a]",
+                  nlohmann::json::array({"", "", "a"})},
+        MultiCase{"rename pairs", Bytes("\\??\\C:\\old\0\0\\??\\C:\\x\0!\\??\\C:\\y\0\0"),
+                  " [\\??\\C:\\old] [] [\\??\\C:\\x] [!\\??\\C:\\y]",
+                  nlohmann::json::array({"\\??\\C:\\old", "", "\\??\\C:\\x", "!\\??\\C:\\y"})},
+        MultiCase{"no final NUL", Bytes("a\0b"), " [a] [b]", nlohmann::json::array({"a", "b"})},
+        MultiCase{"only NULs", Bytes("\0\0\0"), " (no items)", nlohmann::json::array()}),
+    ditest::CaseName());
+
+// get --multi-sz of another type is refused, as before.
+TEST_F(DitoolJsonRegTest, MultiOfATextIsRefused) {
+    PutRaw("v", REG_SZ, std::string("a\0", 2));
+    const Outcome run = Ditool("reg get " + ToolPath() + " v --multi-sz");
+    EXPECT_EQ(1u, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.errors.find("not a REG_MULTI_SZ")) << run.errors;
+}
+
 TEST_F(DitoolJsonRegTest, SetAndDeleteSayWhatTheyDid) {
     const Outcome set = Ditool("reg set " + ToolPath() + " n 7 --dword --json");
     ASSERT_EQ(0u, set.exitCode) << set.errors;

@@ -499,6 +499,75 @@ TEST(DitoolVersion, ModuleUnderALongPath) {
     }
 }
 
+// ---- Texts from outside ------------------------------------------------------------------
+
+/// How many lines of text begin with start.
+std::size_t LinesBeginningWith(const std::string& text, const std::string& start) {
+    std::size_t count = 0;
+    const std::string lines = "\n" + text;
+    for (std::size_t at = 0; (at = lines.find("\n" + start, at)) != std::string::npos; ++at)
+        ++count;
+    return count;
+}
+
+// A text of outside origin is shown quoted and escaped when it holds a line
+// break of any kind (CR, LF, and the Unicode ones, U+0085, U+2028 and
+// U+2029), so that it stays one line: an item that carries a line break and
+// "file version: 9.9.9.9" adds no line a script would take for the tool's.
+TEST(DitoolOutsideText, VersionItemsStayOneLineEach) {
+    const Outcome run = Ditool("version di_fixture_hostile.dll");
+    EXPECT_EQ(0u, run.exitCode) << run.errors;
+    EXPECT_NE(
+        std::string::npos,
+        run.output.find("\n  ProductName:      \"Widget\\r\\nfile version:       9.9.9.9\"\n"))
+        << run.output;
+    EXPECT_NE(std::string::npos,
+              run.output.find("\n  Comments:         \"one\\u2028two\\u0085six\\u2029ten\"\n"))
+        << run.output;
+    EXPECT_EQ(1u, LinesBeginningWith(run.output, "file version:")) << run.output;
+    // JSON gives the texts as they are; the item with an unpaired surrogate,
+    // which no code page holds, is not read at all
+    const Outcome json = Ditool("version di_fixture_hostile.dll --json");
+    ASSERT_EQ(0u, json.exitCode) << json.errors;
+    const nlohmann::json items = ditest::JsonOf(json)["translations"][0]["items"];
+    EXPECT_EQ("Widget\r\nfile version:       9.9.9.9", items.value("ProductName", "?"));
+    EXPECT_EQ("one\xE2\x80\xA8two\xC2\x85six\xE2\x80\xA9ten", items.value("Comments", "?"));
+    EXPECT_FALSE(items.contains("FileDescription")) << items.dump();
+}
+
+struct OneLineCase {
+    const char* what;
+    const char* arguments; ///< UTF-8
+    const char* line;      ///< a whole line the output holds
+    const char* label;     ///< how many lines begin with it: one
+};
+
+class DitoolOneLineTest : public testing::TestWithParam<OneLineCase> {};
+
+TEST_P(DitoolOneLineTest, TextWithALineBreakIsOneQuotedLine) {
+    const OneLineCase& c = GetParam();
+    const Outcome run = DitoolUtf8(c.arguments);
+    EXPECT_EQ(0u, run.exitCode) << run.errors;
+    EXPECT_NE(std::string::npos, ("\n" + run.output).find("\n" + std::string(c.line) + "\n"))
+        << run.output;
+    EXPECT_EQ(1u, LinesBeginningWith(run.output, c.label)) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DitoolOneLineTest,
+    testing::Values(
+        OneLineCase{"URL with CR LF", "url \"http://example.com/a\r\nvalid:              no\"",
+                    "url:                \"http://example.com/a\\r\\nvalid:              no\"",
+                    "valid:"},
+        OneLineCase{"URL with U+2028", "url \"http://example.com/a\xE2\x80\xA8valid: no\"",
+                    "tail:               \"/a\\u2028valid: no\"", "valid:"},
+        OneLineCase{"URL with U+0085", "url \"http://example.com/a\xC2\x85valid: no\"",
+                    "tail:               \"/a\\u0085valid: no\"", "valid:"},
+        OneLineCase{"subst result", "subst \"a${X}\" \"X=1\nb\"", "\"a1\\nb\"", "\"a1"},
+        OneLineCase{"args argument", "args \"p \\\"a\xE2\x80\xA9quoted: x\\\"\"",
+                    "1: [\"a\\u2029quoted: x\"]", "quoted:"}),
+    ditest::CaseName());
+
 // ---- The registry -----------------------------------------------------------------------
 
 class DitoolRegTest : public ditest::RegistryTest {
@@ -601,6 +670,33 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"binary without bytes", "Nothing", "\"\" --binary", "REG_BINARY (no bytes)",
                       "REG_BINARY (no bytes)", REG_BINARY, "", 0}),
     ditest::CaseName());
+
+// Names and texts of the registry with line breaks, the Unicode ones too,
+// are quoted and escaped: a key, a value name, its data, each one line.
+TEST_F(DitoolRegTest, LineBreaksInNamesAndTextsAreQuoted) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(Raw(), L"k\nfake = x", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr));
+    const wchar_t data[] = L"a\u2028b\u0085c";
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, L"n\u0085x", 0, REG_SZ,
+                                            reinterpret_cast<const BYTE*>(data), sizeof data));
+    RegCloseKey(key);
+    const std::string below = ToolPath() + "\\k\nfake = x";
+    const Outcome list = DitoolUtf8("reg list \"" + below + "\"");
+    EXPECT_EQ(0u, list.exitCode) << list.errors;
+    std::string escaped; // the path as quoting shows it: its backslashes doubled
+    for (char c : ToolPath())
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_EQ(0u, list.output.find("\"" + escaped + "\\\\k\\nfake = x\"\n")) << list.output;
+    EXPECT_NE(std::string::npos,
+              list.output.find("\n  \"n\\u0085x\" = REG_SZ \"a\\u2028b\\u0085c\"\n"))
+        << list.output;
+    EXPECT_EQ(0u, LinesBeginningWith(list.output, "fake")) << list.output;
+    const Outcome above = Reg("list " + ToolPath());
+    EXPECT_NE(std::string::npos, above.output.find("\n  \"k\\nfake = x\"\\\n")) << above.output;
+    const Outcome get = DitoolUtf8("reg get \"" + below + "\" \"n\xC2\x85x\"");
+    EXPECT_EQ("REG_SZ \"a\\u2028b\\u0085c\"\n", get.output) << get.errors;
+}
 
 TEST_F(DitoolRegTest, SetCreatesTheKeysOnTheWay) {
     const Outcome run = Reg("set " + ToolPath() + "\\A\\B n v --sz");
