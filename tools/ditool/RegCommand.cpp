@@ -224,6 +224,7 @@ int RunReg(const std::vector<std::string>& args, std::ostream& out) {
     options.push_back({"view", true});
     options.push_back({"tree", false});
     options.push_back({"as", true});
+    options.push_back({"skip-unreadable", false});
     const Arguments parsed(args, options);
     parsed.ExpectOperands(1, ~0u, (std::string("action (") + kActions + ")").c_str());
     const std::string action = parsed.Operands().front();
@@ -233,6 +234,8 @@ int RunReg(const std::vector<std::string>& args, std::ostream& out) {
         Usage("--tree is given with delete only");
     if (action != "export" && action != "import" && parsed.Has("as"))
         Usage("--as is given with export and import only");
+    if (action != "export" && parsed.Has("skip-unreadable"))
+        Usage("--skip-unreadable is given with export only");
     if (parsed.Has("view"))
         SetView(parsed.Value("view"));
     if (action == "get")
@@ -265,7 +268,7 @@ extern const Command kRegCommand = {
     "       ditool reg delete --tree KEY\n"
     "       ditool reg list KEY\n"
     "       ditool reg tree KEY\n"
-    "       ditool reg export KEY FILE [--as KEY2]\n"
+    "       ditool reg export KEY FILE [--as KEY2] [--skip-unreadable]\n"
     "       ditool reg import FILE [--as KEY2]\n"
     "       every action also takes --view 32|64 and --json\n"
     "\n"
@@ -290,10 +293,26 @@ extern const Command kRegCommand = {
     "         registry link) is shown down to there and ends with exit code 1\n"
     "export   writes the key's tree to FILE as the system's .reg file\n"
     "         (\"Windows Registry Editor Version 5.00\", UTF-16LE), its keys named\n"
-    "         as below KEY2 with --as\n"
-    "import   reads a .reg file (also REGEDIT4) and writes what it says; with\n"
-    "         --as, the file's first key and those below it go to KEY2 instead.\n"
-    "         The whole file is checked first: a malformed one changes nothing.\n"
+    "         as below KEY2 with --as. A key below KEY that cannot be opened or\n"
+    "         read is named with the system's code, one the format cannot carry\n"
+    "         (a name holding a line break) is named too, and FILE is not written\n"
+    "         (exit code 1). With --skip-unreadable a key that cannot be read is\n"
+    "         left out with every key below it and named on stderr, and FILE\n"
+    "         holds the rest (exit code 1)\n"
+    "import   reads a .reg file (also REGEDIT4, in the system's ANSI code page)\n"
+    "         and writes what it says; with --as, the file's first key and those\n"
+    "         below it go to KEY2 instead. The whole file is checked first: a\n"
+    "         malformed one, or one holding what the registry refuses (a key name\n"
+    "         over 255 characters, a value name over 16,383, a key more than 512\n"
+    "         levels deep), is refused with its line and changes nothing. A\n"
+    "         failure only the system reports (access denied) is named with its\n"
+    "         line, key and code, and what the import had changed is undone:\n"
+    "         values get their old type and data back (or go again), keys it made\n"
+    "         go, and a deleted tree comes back with its keys, class texts and\n"
+    "         values (a key below a volatile key comes back volatile; security and\n"
+    "         registry links inside it do not come back: the error names a link).\n"
+    "         When undoing fails too, the error names each key or value left as\n"
+    "         the import changed it.\n"
     "\n"
     "In the text form a name or text is quoted, with \\\\, \\\", \\n, \\r, \\t and\n"
     "\\xHH escapes, when it is empty, begins or ends with a blank, begins with\n"

@@ -1,25 +1,90 @@
 // ditool reg export and import: a key's tree written to the system's .reg
-// format, and a .reg file checked whole, then written to the registry.
+// format, and a .reg file checked whole (syntax and everything the registry
+// is sure to refuse), then written to the registry with an undo log, so that
+// a failure only the system can report undoes what the import had done.
+//
+// DIRegKey opens the keys and reads the values; the writes, and a second
+// look at what DIRegKey reported as a failure, call the system directly on
+// the key DIRegKey holds, since an error state keeps no system status and
+// the messages name one.
 #include "RegExchange.h"
 
 #include "RegFile.h"
 
+#include "di/DINTErrorMessage.h"
+#include "di/DIRegKeyInfo.h"
+
 #include <windows.h>
 
+#include <climits>
 #include <fstream>
-#include <iterator>
-#include <sstream>
+#include <iostream>
+#include <memory>
+#include <type_traits>
 
 namespace ditool {
 
 namespace {
 
-/// The deepest tree exported: the registry's own limit.
+/// The deepest tree exported or imported: the registry's own limit.
 constexpr unsigned kMaxDepth = 512;
+/// The longest value name the registry takes, in UTF-16 units.
+constexpr std::size_t kMaxValueNameLength = 16383;
+
+/// DIRegKey with its handle within reach, for the system's own calls.
+class HeldKey : public DIRegKey {
+public:
+    explicit HeldKey(const DIRegKey& key) : DIRegKey(key) {}
+    static HKEY Of(const DIRegKey& key) { return HeldKey(key).Key(); }
+};
+
+/// A key ditool opened or created through the system itself, closed when
+/// it goes.
+struct KeyCloser {
+    void operator()(HKEY key) const { RegCloseKey(key); }
+};
+using OwnedKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
+
+/// The system's text for status and its code: "Access denied (error 5)".
+std::string SystemText(long status) {
+    std::string text = OneLine(DINTErrorMessage(static_cast<unsigned long>(status)).std());
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return (text.empty() ? std::string("the registry failed") : text) + " (error " +
+           std::to_string(status) + ")";
+}
+
+/// A failure DIRegKey reported: the system's text and code when the system,
+/// asked once more, gives a status, else DIRegKey's text.
+std::string WithStatus(const std::string& text, long status) {
+    return status == ERROR_SUCCESS ? text : SystemText(status);
+}
+
+/// The status of opening name below parent for reading.
+long OpenStatus(HKEY parent, const std::string& name) {
+    HKEY raw = nullptr;
+    const long status = RegOpenKeyExA(parent, name.c_str(), 0, KEY_READ | View(), &raw);
+    const OwnedKey owned(status == ERROR_SUCCESS ? raw : nullptr);
+    return status;
+}
+
+/// The status of querying an open key's information.
+long QueryStatus(const DIRegKey& key) {
+    return RegQueryInfoKeyA(HeldKey::Of(key), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 
 /// The path with its root's long name, as .reg files name keys.
 std::string LongPath(const KeyPath& path) {
     return std::string(path.root->longName) + (path.subkey.empty() ? "" : "\\" + path.subkey);
+}
+
+/// The number of key names in path's subkey.
+std::size_t LevelCount(const KeyPath& path) {
+    std::size_t levels = path.subkey.empty() ? 0 : 1;
+    for (char c : path.subkey)
+        levels += c == '\\' ? 1 : 0;
+    return levels;
 }
 
 /// The key path as --as renames it: a path at or below from becomes the same
@@ -43,28 +108,106 @@ bool Renamed(const std::string& path, const std::string& from, const std::string
     return true;
 }
 
-void Collect(DIRegKey& key, const std::string& name, unsigned level,
-             std::vector<regfile::FileKey>& keys) {
-    if (level > kMaxDepth)
-        SystemFailure("the tree has keys more than 512 levels below it (a registry link may "
-                      "make it loop): nothing was written");
-    regfile::FileKey fileKey;
-    fileKey.path = name;
-    for (const Value& value : Values(key)) {
-        regfile::FileValue fileValue;
-        fileValue.name = value.name;
-        fileValue.type = value.type;
-        fileValue.bytes = value.bytes;
-        fileKey.values.push_back(fileValue);
+// ---- Reading a tree -------------------------------------------------------------------------
+
+/// One key of a tree as read: its path below the tree's top ("" for the
+/// top itself), its class text and its values.
+struct ReadKey {
+    std::string below;
+    std::string className;
+    std::vector<Value> values;
+    bool link = false; ///< a registry link, not followed (only with TreeRead::links)
+};
+
+/// A tree as read, parents before their subkeys. With skipUnreadable a key
+/// below the top that cannot be opened or read is left out (with every key
+/// below it) and named in skipped; without it, it stops the read.
+struct TreeRead {
+    bool skipUnreadable = false;
+    bool links = false; ///< a registry link is kept as one, never followed
+    std::vector<ReadKey> keys;
+    std::vector<std::pair<std::string, std::string>> skipped; ///< key, why
+};
+
+/// True when name below parent is a registry link (opened as itself, it
+/// holds a REG_LINK SymbolicLinkValue).
+bool IsLink(HKEY parent, const std::string& name) {
+    HKEY raw = nullptr;
+    const long status =
+        RegOpenKeyExA(parent, name.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | View(), &raw);
+    const OwnedKey owned(status == ERROR_SUCCESS ? raw : nullptr);
+    DWORD type = REG_NONE;
+    return status == ERROR_SUCCESS &&
+           RegQueryValueExA(raw, "SymbolicLinkValue", nullptr, &type, nullptr, nullptr) ==
+               ERROR_SUCCESS &&
+           type == REG_LINK;
+}
+
+/// The values, class text and subkey names of key, or why they cannot be
+/// read ("" when they can).
+std::string ReadOne(DIRegKey& key, ReadKey& read, std::vector<std::string>& subkeys) {
+    try {
+        const DIRegKeyInfo info(HeldKey::Of(key));
+        if (!info)
+            return WithStatus(TextOr(info.Explanation(), "the key cannot be queried"),
+                              QueryStatus(key));
+        read.className = info.Class().std();
+        read.values = Values(key);
+        subkeys = Subkeys(key);
+    } catch (const SystemError& e) {
+        return WithStatus(e.text, QueryStatus(key));
     }
-    keys.push_back(fileKey);
-    for (const std::string& subkey : Subkeys(key)) {
-        DIRegKey below(key, RWCString(subkey.c_str()), KEY_READ | View());
-        if (!below)
-            RegistryFailure(below);
-        Collect(below, name + "\\" + subkey, level + 1, keys);
+    return std::string();
+}
+
+/// Reads key (named name, below the top at below, level levels down) and
+/// every key below it into tree.
+void ReadTree(DIRegKey& key, const std::string& name, const std::string& below, unsigned level,
+              TreeRead& tree) {
+    if (level > kMaxDepth)
+        SystemFailure(name + " lies more than 512 levels below the key read (a registry link may "
+                             "make the tree loop)");
+    ReadKey read;
+    read.below = below;
+    std::vector<std::string> subkeys;
+    const std::string why = ReadOne(key, read, subkeys);
+    if (!why.empty()) {
+        if (level == 0 || !tree.skipUnreadable)
+            SystemFailure("cannot read " + name + ": " + why);
+        tree.skipped.emplace_back(name, why);
+        return;
+    }
+    tree.keys.push_back(read);
+    for (const std::string& subkey : subkeys) {
+        const std::string subName = name + "\\" + subkey;
+        if (tree.links && IsLink(HeldKey::Of(key), subkey)) {
+            ReadKey link;
+            link.below = below.empty() ? subkey : below + "\\" + subkey;
+            link.link = true;
+            tree.keys.push_back(link);
+            continue;
+        }
+        std::string failure;
+        DIRegKey opened;
+        try {
+            opened = DIRegKey(key, RWCString(subkey.c_str()), KEY_READ | View());
+            if (!opened)
+                failure = TextOr(opened.Explanation(), "the key cannot be opened");
+        } catch (const DIRegKeyE& e) {
+            failure = TextOr(e.Explanation(), "the key cannot be opened");
+        }
+        if (!failure.empty()) {
+            failure = WithStatus(failure, OpenStatus(HeldKey::Of(key), subkey));
+            if (!tree.skipUnreadable)
+                SystemFailure("cannot read " + subName + ": " + failure);
+            tree.skipped.emplace_back(subName, failure);
+            continue;
+        }
+        ReadTree(opened, subName, below.empty() ? subkey : below + "\\" + subkey, level + 1, tree);
     }
 }
+
+// ---- Import: the checks before the first write ------------------------------------------------
 
 std::string ReadFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -86,6 +229,43 @@ std::string ReadFile(const std::string& file) {
     return bytes;
 }
 
+/// The system's ANSI code page: ditool's own is UTF-8 (its manifest), so
+/// GetACP() does not say it; the system locale's does.
+UINT SystemCodePage() {
+    DWORD codePage = 0;
+    if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&codePage),
+                       sizeof codePage / sizeof(wchar_t)) == 0 ||
+        codePage == 0)
+        return 1252;
+    return codePage;
+}
+
+/// A REGEDIT4 line's bytes, text of the system's code page, as UTF-8; false
+/// for bytes that are no text of it (never a character replaced).
+bool DecodeSystemAnsi(const std::string& ansi, std::string& utf8) {
+    static const UINT codePage = SystemCodePage();
+    if (ansi.empty()) {
+        utf8.clear();
+        return true;
+    }
+    if (ansi.size() > static_cast<std::size_t>(INT_MAX / 2))
+        return false;
+    const int size = static_cast<int>(ansi.size());
+    std::wstring wide(ansi.size(), L'\0'); // never more units than bytes
+    const int units =
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, ansi.data(), size, &wide[0], size);
+    if (units <= 0)
+        return false;
+    std::u16string text(wide.begin(), wide.begin() + units);
+    return regfile::Utf16ToUtf8(text, utf8);
+}
+
+/// "FILE line N: "
+std::string At(const std::string& file, unsigned line) {
+    return file + " line " + std::to_string(line) + ": ";
+}
+
 /// A key path of the file, checked (and renamed with --as) before anything
 /// is written; a bad one refuses the file with its line.
 KeyPath FilePath(const regfile::FileKey& key, const std::string& from, const std::string& to,
@@ -93,15 +273,313 @@ KeyPath FilePath(const regfile::FileKey& key, const std::string& from, const std
     std::string path = key.path;
     if (!to.empty() && !Renamed(key.path, from, to, path))
         SystemFailure(
-            file + " line " + std::to_string(key.line) + ": key " + key.path +
+            At(file, key.line) + "key " + key.path +
             " is not below the file's first key, so --as cannot move it (nothing was imported)");
-    try {
-        return ParseKeyPath(path);
-    } catch (const UsageError& e) {
-        SystemFailure(file + " line " + std::to_string(key.line) + ": " + e.text +
-                      " (nothing was imported)");
+    const KeyPath parsed = [&] {
+        try {
+            return ParseKeyPath(path);
+        } catch (const UsageError& e) {
+            SystemFailure(At(file, key.line) + e.text + " (nothing was imported)");
+        }
+    }();
+    if (parsed.subkey.empty() && key.deleted)
+        SystemFailure(At(file, key.line) + "a root key cannot be deleted (nothing was imported)");
+    const std::size_t levels = LevelCount(parsed);
+    if (levels > kMaxDepth)
+        SystemFailure(At(file, key.line) + "the key lies " + std::to_string(levels) +
+                      " levels below its root, deeper than the " + std::to_string(kMaxDepth) +
+                      " the registry takes (nothing was imported)");
+    for (const regfile::FileValue& value : key.values) {
+        std::u16string units;
+        if (!regfile::Utf8ToUtf16(value.name, units))
+            SystemFailure(At(file, value.line) +
+                          "a value name is not well-formed UTF-8 (nothing was imported)");
+        if (units.size() > kMaxValueNameLength)
+            SystemFailure(At(file, value.line) + "a value name is " + std::to_string(units.size()) +
+                          " characters long, longer than the " +
+                          std::to_string(kMaxValueNameLength) +
+                          " the registry takes (nothing was imported)");
     }
+    return parsed;
 }
+
+// ---- Import: the writes and their undo ----------------------------------------------------------
+
+/// One change the import made, with what undoes it.
+struct Change {
+    enum Kind {
+        created, ///< key (and every key below it) did not exist before
+        value,   ///< value name of key had type and bytes before, or none (existed)
+        tree     ///< key and the tree below it, as read before it was deleted
+    };
+    Change(Kind made, const KeyPath& path, const std::string& valueName = std::string())
+        : kind(made), key(path), name(valueName) {}
+    Kind kind;
+    KeyPath key;
+    std::string name;
+    bool existed = false;
+    unsigned long type = REG_NONE;
+    std::string bytes;
+    std::vector<ReadKey> keys;
+};
+
+/// The handle of the root a path starts at.
+HKEY RootOf(const KeyPath& path) {
+    return HeldKey::Of(path.root->key());
+}
+
+/// path cut to its first levels key names below the root.
+KeyPath Upto(const KeyPath& path, std::size_t levels) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < levels && end != std::string::npos; ++i)
+        end = path.subkey.find('\\', i == 0 ? 0 : end + 1);
+    KeyPath cut = path;
+    cut.subkey = path.subkey.substr(0, end);
+    cut.text = path.text.substr(0, path.text.size() - path.subkey.size()) + cut.subkey;
+    return cut;
+}
+
+/// How many levels of path's subkey exist: a key that cannot be opened for
+/// another reason than its absence exists.
+std::size_t ExistingLevels(const KeyPath& path) {
+    for (std::size_t n = LevelCount(path); n > 0; --n) {
+        HKEY raw = nullptr;
+        const long status = RegOpenKeyExA(RootOf(path), Upto(path, n).subkey.c_str(), 0,
+                                          KEY_QUERY_VALUE | View(), &raw);
+        const OwnedKey owned(status == ERROR_SUCCESS ? raw : nullptr);
+        if (status != ERROR_FILE_NOT_FOUND)
+            return n;
+    }
+    return 0;
+}
+
+/// Creates path's key (or opens it) with the class text, non-volatile; with
+/// volatileBelowVolatile, volatile when the system says its parent is. The
+/// status; made holds the key on success.
+long CreateLevel(const KeyPath& path, const std::string& className, REGSAM access,
+                 bool volatileBelowVolatile, OwnedKey& made) {
+    long status = ERROR_SUCCESS;
+    for (const DWORD options : {REG_OPTION_NON_VOLATILE, REG_OPTION_VOLATILE}) {
+        HKEY raw = nullptr;
+        status = RegCreateKeyExA(RootOf(path), path.subkey.c_str(), 0,
+                                 className.empty() ? nullptr : const_cast<char*>(className.c_str()),
+                                 options, access | View(), nullptr, &raw, nullptr);
+        made.reset(status == ERROR_SUCCESS ? raw : nullptr);
+        if (status != ERROR_CHILD_MUST_BE_VOLATILE || !volatileBelowVolatile)
+            break;
+    }
+    return status;
+}
+
+/// Writes or deletes one value through the key's own handle; the status.
+long PutValue(HKEY key, const std::string& name, bool exists, unsigned long type,
+              const std::string& bytes) {
+    if (!exists) {
+        const long status = RegDeleteValueA(key, name.c_str());
+        return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+    }
+    return RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                          static_cast<DWORD>(bytes.size()));
+}
+
+/// Gives change back; "" when done, else what stays as the import left it.
+std::string UndoOne(const Change& change) {
+    switch (change.kind) {
+    case Change::created: {
+        std::string last;
+        const KeyPath parentPath = change.key.Parent(last);
+        DIRegKey parent;
+        try {
+            parent = OpenKey(parentPath, KEY_READ);
+        } catch (const NotFoundError&) {
+            return std::string();
+        }
+        RWCString failed;
+        long status = 0;
+        if (parent.DeleteTree(RWCString(last.c_str()), View(), failed, status) ||
+            (failed.std() == last && parent.ErrorState() == DIRegKey::state_missing))
+            return std::string();
+        return "key " + parentPath.text + "\\" + failed.std() +
+               " (made by the import) stays: " + SystemText(status);
+    }
+    case Change::value: {
+        HKEY raw = nullptr;
+        long status = RegOpenKeyExA(RootOf(change.key), change.key.subkey.c_str(), 0,
+                                    KEY_SET_VALUE | View(), &raw);
+        const OwnedKey owned(status == ERROR_SUCCESS ? raw : nullptr);
+        if (status == ERROR_SUCCESS)
+            status = PutValue(raw, change.name, change.existed, change.type, change.bytes);
+        if (status == ERROR_SUCCESS)
+            return std::string();
+        return "value " + ValueName(change.name) + " of " + change.key.text +
+               " stays as the import wrote it: " + SystemText(status);
+    }
+    case Change::tree: {
+        std::string links;
+        for (const ReadKey& key : change.keys) {
+            const KeyPath path = key.below.empty() ? change.key : change.key.Below(key.below);
+            if (key.link) {
+                links += (links.empty() ? "" : "; ") + std::string("registry link ") + path.text +
+                         " (deleted by the import) is not restored";
+                continue;
+            }
+            OwnedKey made;
+            long status = CreateLevel(path, key.className, KEY_SET_VALUE, true, made);
+            for (const Value& value : key.values)
+                if (status == ERROR_SUCCESS)
+                    status = PutValue(made.get(), value.name, true, value.type, value.bytes);
+            if (status != ERROR_SUCCESS)
+                return "key " + path.text +
+                       " (deleted by the import) is not restored whole: " + SystemText(status);
+        }
+        return links;
+    }
+    }
+    return std::string();
+}
+
+/// The import's writes, each logged before it is made, so that a failure
+/// gives every change back in reverse order before it is reported.
+class Writer {
+public:
+    explicit Writer(const std::string& file) : file_(file) {}
+
+    /// Writes the values of a [key] section.
+    void Write(const regfile::FileKey& fileKey, const KeyPath& path, std::size_t& written) {
+        DIRegKey reader = Prepare(fileKey, path);
+        const HKEY handle = HeldKey::Of(reader);
+        for (const regfile::FileValue& value : fileKey.values) {
+            Change change{Change::value, path, value.name};
+            RWCString old;
+            if (reader.ReadData(RWCString(value.name.c_str()), old, change.type)) {
+                change.existed = true;
+                change.bytes = old.std();
+            } else if (reader.ErrorState() != DIRegKey::state_missing) {
+                Fail(value.line,
+                     "cannot read value " + ValueName(value.name) + " of " + path.text +
+                         " to keep it: " +
+                         WithStatus(TextOr(reader.Explanation(), "the registry failed"),
+                                    RegQueryValueExA(handle, value.name.c_str(), nullptr, nullptr,
+                                                     nullptr, nullptr)));
+            }
+            if (value.deleted && !change.existed)
+                continue;
+            log_.push_back(change);
+            const long status =
+                PutValue(handle, value.name, !value.deleted, value.type, value.bytes);
+            if (status != ERROR_SUCCESS)
+                Fail(value.line, std::string(value.deleted ? "cannot delete" : "cannot write") +
+                                     " value " + ValueName(value.name) + " of " + path.text + ": " +
+                                     SystemText(status));
+            if (!value.deleted)
+                ++written;
+        }
+    }
+
+    /// Deletes a [-key] section's key and its tree, read whole first.
+    void Delete(const regfile::FileKey& fileKey, const KeyPath& path) {
+        DIRegKey key;
+        try {
+            key = OpenKey(path, KEY_READ);
+        } catch (const NotFoundError&) {
+            return; // nothing there to delete
+        } catch (const DIRegKeyE& e) {
+            Fail(fileKey.line, "cannot read " + path.text + " to keep it: " +
+                                   WithStatus(TextOr(e.Explanation(), "the key cannot be opened"),
+                                              OpenStatus(RootOf(path), path.subkey)));
+        } catch (const SystemError& e) {
+            Fail(fileKey.line, e.text);
+        }
+        Change change{Change::tree, path};
+        try {
+            TreeRead tree;
+            tree.links = true;
+            ReadTree(key, path.text, std::string(), 0, tree);
+            change.keys = std::move(tree.keys);
+        } catch (const SystemError& e) {
+            Fail(fileKey.line, "before deleting " + path.text + ", " + e.text +
+                                   " (a tree is read whole before it is deleted, to undo that)");
+        }
+        key = DIRegKey();
+        log_.push_back(std::move(change));
+        std::string last;
+        const KeyPath parentPath = path.Parent(last);
+        DIRegKey parent;
+        try {
+            parent = OpenKey(parentPath, KEY_READ);
+        } catch (const DIE& e) {
+            Fail(fileKey.line, "cannot open " + parentPath.text + ": " +
+                                   TextOr(e.Explanation(), "the key cannot be opened"));
+        } catch (const SystemError& e) {
+            Fail(fileKey.line, e.text);
+        }
+        RWCString failed;
+        long status = 0;
+        if (!parent.DeleteTree(RWCString(last.c_str()), View(), failed, status) &&
+            !(failed.std() == last && parent.ErrorState() == DIRegKey::state_missing))
+            Fail(fileKey.line, "cannot delete " + parentPath.text + "\\" + failed.std() + ": " +
+                                   SystemText(status));
+    }
+
+private:
+    /// Creates the key and those above it that are missing (one level at a
+    /// time: the system makes at most 32 in one call), logging the first one
+    /// made, and opens it.
+    DIRegKey Prepare(const regfile::FileKey& fileKey, const KeyPath& path) {
+        if (path.subkey.empty())
+            return path.root->key();
+        const std::size_t levels = LevelCount(path);
+        const std::size_t existing = ExistingLevels(path);
+        if (existing < levels)
+            log_.push_back(Change{Change::created, Upto(path, existing + 1)});
+        for (std::size_t n = existing < levels ? existing + 1 : levels; n <= levels; ++n) {
+            const KeyPath level = Upto(path, n);
+            OwnedKey made;
+            const long status =
+                CreateLevel(level, std::string(), KEY_QUERY_VALUE | KEY_SET_VALUE, false, made);
+            if (status != ERROR_SUCCESS)
+                Fail(fileKey.line, std::string(n > existing ? "cannot create " : "cannot open ") +
+                                       level.text + ": " + SystemText(status));
+        }
+        try {
+            return OpenKey(path, KEY_QUERY_VALUE | KEY_SET_VALUE);
+        } catch (const DIE& e) {
+            Fail(fileKey.line, "cannot open " + path.text + ": " +
+                                   TextOr(e.Explanation(), "the key cannot be opened"));
+        } catch (const SystemError& e) {
+            Fail(fileKey.line, e.text);
+        } catch (const NotFoundError& e) {
+            Fail(fileKey.line, e.text);
+        }
+    }
+
+    /// Gives every change back, newest first, and gives up with what failed
+    /// at line and what, if anything, could not be given back.
+    [[noreturn]] void Fail(unsigned line, const std::string& what) {
+        std::vector<std::string> stays;
+        for (auto change = log_.rbegin(); change != log_.rend(); ++change) {
+            const std::string failed = UndoOne(*change);
+            if (!failed.empty())
+                stays.push_back(failed);
+        }
+        std::string text = At(file_, line) + what;
+        if (stays.empty()) {
+            text += log_.empty() ? " (nothing was imported)"
+                                 : " (nothing was imported: the changes made before it were "
+                                   "undone)";
+        } else {
+            text += "; undoing what the import had changed before it failed too, so this much "
+                    "of the import remains:";
+            for (const std::string& stay : stays)
+                text += " " + stay + ";";
+            text.pop_back();
+        }
+        SystemFailure(text);
+    }
+
+    std::string file_;
+    std::vector<Change> log_;
+};
 
 } // namespace
 
@@ -111,9 +589,44 @@ int Export(const Arguments& parsed, std::ostream& out) {
     const std::string file = parsed.Operands()[2];
     const std::string as = parsed.Has("as") ? LongPath(ParseKeyPath(parsed.Value("as"))) : "";
     DIRegKey key = OpenKey(path, KEY_READ);
+    TreeRead tree;
+    tree.skipUnreadable = parsed.Has("skip-unreadable");
+    try {
+        ReadTree(key, path.text, std::string(), 0, tree);
+    } catch (const SystemError& e) {
+        SystemFailure(e.text + " (nothing was written)");
+    }
+    const std::string top = as.empty() ? LongPath(path) : as;
     std::vector<regfile::FileKey> keys;
-    Collect(key, as.empty() ? LongPath(path) : as, 0, keys);
-    const std::string bytes = regfile::Write(keys);
+    std::size_t values = 0;
+    for (const ReadKey& read : tree.keys) {
+        regfile::FileKey fileKey;
+        fileKey.path = read.below.empty() ? top : top + "\\" + read.below;
+        for (const Value& value : read.values) {
+            regfile::FileValue fileValue;
+            fileValue.name = value.name;
+            fileValue.type = value.type;
+            fileValue.bytes = value.bytes;
+            fileKey.values.push_back(fileValue);
+        }
+        values += fileKey.values.size();
+        keys.push_back(fileKey);
+    }
+    std::string bytes;
+    try {
+        bytes = regfile::Write(keys);
+    } catch (const regfile::WriteError& e) {
+        // Name the key as it is in the registry, not as --as renames it.
+        std::string key = e.key;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i].path == e.key)
+                key =
+                    tree.keys[i].below.empty() ? path.text : path.text + "\\" + tree.keys[i].below;
+        SystemFailure("cannot export " +
+                      (e.isValue ? "value " + ValueName(e.value) + " of " + Shown(key)
+                                 : "key " + Shown(key)) +
+                      ": " + e.text + " (nothing was written)");
+    }
     {
         std::ofstream stream(file, std::ios::binary | std::ios::trunc);
         if (!stream)
@@ -123,13 +636,21 @@ int Export(const Arguments& parsed, std::ostream& out) {
         if (!stream)
             SystemFailure("cannot write " + file);
     }
-    std::size_t values = 0;
-    for (const regfile::FileKey& k : keys)
-        values += k.values.size();
     out << "exported " << keys.size() << " keys and " << values << " values of " << path.text
         << " to " << file << '\n';
     Json() = {{"key", path.text}, {"file", file}, {"keys", keys.size()}, {"values", values}};
-    return 0;
+    if (tree.skipped.empty())
+        return 0;
+    nlohmann::json skipped = nlohmann::json::array();
+    for (const auto& key : tree.skipped) {
+        std::cerr << "ditool reg: skipped " << key.first << ": " << key.second << '\n';
+        skipped.push_back({{"key", key.first}, {"error", key.second}});
+    }
+    Json()["skipped"] = skipped;
+    return FailureAfterOutput(
+        "reg", std::to_string(tree.skipped.size()) + (tree.skipped.size() == 1 ? " key" : " keys") +
+                   " could not be read and " + (tree.skipped.size() == 1 ? "is" : "are") +
+                   " not in " + file + " (nor what lies below)");
 }
 
 int Import(const Arguments& parsed, std::ostream& out) {
@@ -138,55 +659,22 @@ int Import(const Arguments& parsed, std::ostream& out) {
     const std::string to = parsed.Has("as") ? ParseKeyPath(parsed.Value("as")).text : "";
     std::vector<regfile::FileKey> keys;
     try {
-        keys = regfile::Parse(ReadFile(file));
+        keys = regfile::Parse(ReadFile(file), DecodeSystemAnsi);
     } catch (const regfile::ParseError& e) {
-        SystemFailure(file + " line " + std::to_string(e.line) + ": " + e.text +
-                      " (nothing was imported)");
+        SystemFailure(At(file, e.line) + e.text + " (nothing was imported)");
     }
-    // Every path is checked before the first write.
+    // Everything the registry is sure to refuse is refused before the first write.
     const std::string from = keys.empty() ? std::string() : keys.front().path;
     std::vector<KeyPath> paths;
-    for (const regfile::FileKey& key : keys) {
+    for (const regfile::FileKey& key : keys)
         paths.push_back(FilePath(key, from, to, file));
-        if (paths.back().subkey.empty() && key.deleted)
-            SystemFailure(file + " line " + std::to_string(key.line) +
-                          ": a root key cannot be deleted (nothing was imported)");
-    }
+    Writer writer(file);
     std::size_t values = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const regfile::FileKey& fileKey = keys[i];
-        const KeyPath& path = paths[i];
-        if (fileKey.deleted) {
-            std::string last;
-            const KeyPath parentPath = path.Parent(last);
-            DIRegKey parent;
-            try {
-                parent = OpenKey(parentPath, KEY_READ);
-            } catch (const NotFoundError&) {
-                continue; // nothing there to delete
-            }
-            RWCString failed;
-            long status = 0;
-            if (!parent.DeleteTree(RWCString(last.c_str()), View(), failed, status) &&
-                !(failed.std() == last && parent.ErrorState() == DIRegKey::state_missing))
-                SystemFailure("cannot delete " + parentPath.text + "\\" + failed.std() + ": " +
-                              TextOr(parent.Explanation(), "the registry failed"));
-            continue;
-        }
-        DIRegKey key = CreateKey(path, KEY_QUERY_VALUE | KEY_SET_VALUE);
-        for (const regfile::FileValue& value : fileKey.values) {
-            const RWCString name(value.name.c_str(), static_cast<unsigned>(value.name.size()));
-            if (value.deleted) {
-                if (!key.DeleteValue(name) && key.ErrorState() != DIRegKey::state_missing)
-                    RegistryFailure(key);
-                continue;
-            }
-            if (!key.Write(name, value.bytes.data(), static_cast<unsigned long>(value.bytes.size()),
-                           value.type))
-                SystemFailure(file + " line " + std::to_string(value.line) + ": " +
-                              TextOr(key.Explanation(), "the registry failed"));
-            ++values;
-        }
+        if (keys[i].deleted)
+            writer.Delete(keys[i], paths[i]);
+        else
+            writer.Write(keys[i], paths[i], values);
     }
     out << "imported " << keys.size() << " keys and " << values << " values from " << file << '\n';
     Json() = {{"file", file}, {"keys", keys.size()}, {"values", values}};

@@ -13,6 +13,7 @@
 
 #include <sddl.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -285,6 +286,352 @@ TEST_F(DitoolRegExchangeTest, Regedit4IsReadAndDeletionsApply) {
     EXPECT_EQ(static_cast<DWORD>(REG_MULTI_SZ), list.type);
     EXPECT_EQ(std::string("a\0b\0\0", 5), list.bytes);
     EXPECT_FALSE(HasSubkey("old"));
+}
+
+// ---- What the registry refuses, and failures only the system reports ---------------------------
+
+/// Writes text as a version 5.00 file: UTF-16LE with its byte-order mark.
+void WriteUnicodeFile(const std::string& file, const std::wstring& text) {
+    std::ofstream out(file, std::ios::binary);
+    const std::wstring whole = L"\xFEFFWindows Registry Editor Version 5.00\r\n\r\n" + text;
+    out.write(reinterpret_cast<const char*>(whole.data()),
+              static_cast<std::streamsize>(whole.size() * sizeof(wchar_t)));
+}
+
+/// What every import below starts from: a value "kept", a value "gone" and
+/// a tree "old" with a value, and what the file does first with them (its
+/// lines 3 to 9): deletes "old", rewrites "kept", adds "added", deletes
+/// "gone" and makes "new\deep".
+class DitoolRegImportTest : public DitoolRegExchangeTest {
+protected:
+    void SetUp() override {
+        DitoolRegExchangeTest::SetUp();
+        PutRaw("kept", REG_SZ, std::string("old\0", 4));
+        PutRaw("gone", REG_DWORD, std::string("\7\0\0\0", 4));
+        MakeSubkey("old\\below", "a class");
+        HKEY below = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(Raw(), "old\\below", 0, KEY_SET_VALUE, &below));
+        RegSetValueExA(below, "v", 0, REG_BINARY, reinterpret_cast<const BYTE*>("\1\2"), 2);
+        RegCloseKey(below);
+    }
+    std::wstring Key(const std::string& below = "") const {
+        return Wide("HKEY_CURRENT_USER\\" + Path() + (below.empty() ? "" : "\\" + below));
+    }
+    /// Lines 3 to 9 of every file, changes the import makes before its end.
+    std::wstring Changes() const {
+        return L"[-" + Key("old") + L"]\r\n[" + Key() +
+               L"]\r\n\"kept\"=\"new\"\r\n\"added\"=dword:00000001\r\n\"gone\"=-\r\n[" +
+               Key("new\\deep") + L"]\r\n\"x\"=\"y\"\r\n";
+    }
+    /// Everything as SetUp left it.
+    void ExpectUnchanged() const {
+        EXPECT_EQ(std::string("old\0", 4), GetRaw("kept").bytes);
+        EXPECT_EQ(std::string("\7\0\0\0", 4), GetRaw("gone").bytes);
+        EXPECT_EQ(static_cast<LONG>(ERROR_FILE_NOT_FOUND), GetRaw("added").status);
+        EXPECT_FALSE(HasSubkey("new"));
+        HKEY below = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(Raw(), "old\\below", 0, KEY_READ, &below));
+        char data[8];
+        DWORD size = sizeof data, type = REG_NONE;
+        EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(below, "v", nullptr, &type,
+                                                  reinterpret_cast<BYTE*>(data), &size));
+        RegCloseKey(below);
+        EXPECT_EQ(std::string("\1\2"), std::string(data, size));
+        char className[16] = "";
+        DWORD classSize = sizeof className;
+        HKEY old = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(Raw(), "old", 0, KEY_READ, &old));
+        EXPECT_EQ(ERROR_SUCCESS, RegEnumKeyExA(old, 0, data, &(size = sizeof data), nullptr,
+                                               className, &classSize, nullptr));
+        RegCloseKey(old);
+        EXPECT_EQ("a class", std::string(className, classSize));
+    }
+};
+
+struct RefusedCase {
+    const char* what;
+    std::wstring section; ///< line 10 on; {KEY} is the test's key
+    const char* text;     ///< the message, from "line N"
+};
+
+class DitoolRegRefusedTest : public DitoolRegImportTest,
+                             public testing::WithParamInterface<RefusedCase> {};
+
+// What the registry is sure to refuse is found before the first write: the
+// deletion and values before it are not made.
+TEST_P(DitoolRegRefusedTest, IsRefusedBeforeAnyWrite) {
+    std::wstring section = GetParam().section;
+    const std::size_t at = section.find(L"{KEY}");
+    if (at != std::wstring::npos)
+        section.replace(at, 5, Key());
+    WriteUnicodeFile(file_, Changes() + section);
+    const Outcome run = Ditool("reg import " + file_);
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ(0u, run.errors.find("ditool reg: " + file_ + " " + GetParam().text)) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("(nothing was imported)")) << run.errors;
+    ExpectUnchanged();
+}
+
+std::wstring Repeated(const wchar_t* text, unsigned times) {
+    std::wstring result;
+    for (unsigned i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DitoolRegRefusedTest,
+    testing::Values(
+        // counted in UTF-16 units, not in UTF-8 bytes
+        RefusedCase{"value name of 16384 characters",
+                    L"[{KEY}]\r\n\"" + Repeated(L"\xE9", 16384) + L"\"=dword:1\r\n",
+                    "line 11: a value name is 16384 characters long, longer than the 16383"},
+        RefusedCase{"key name of 256 characters", L"[{KEY}\\" + Repeated(L"\xE9", 256) + L"]\r\n",
+                    "line 10: '"},
+        // the test's key lies 3 levels below HKEY_CURRENT_USER
+        RefusedCase{"key 513 levels deep", L"[{KEY}" + Repeated(L"\\d", 510) + L"]\r\n",
+                    "line 10: the key lies 513 levels below its root, deeper than the 512"}),
+    ditest::CaseName());
+
+TEST_F(DitoolRegExchangeTest, ValueNameOf16383CharactersImports) {
+    const std::wstring name = Repeated(L"\xE9", 16383);
+    WriteUnicodeFile(file_, L"[" + Wide("HKEY_CURRENT_USER\\" + Path()) + L"]\r\n\"" + name +
+                                L"\"=dword:2\r\n");
+    const Outcome run = Ditool("reg import " + file_);
+    EXPECT_EQ(0u, run.exitCode) << run.errors;
+    DWORD data = 0, size = sizeof data;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(Raw(), name.c_str(), nullptr, nullptr,
+                                              reinterpret_cast<BYTE*>(&data), &size));
+    EXPECT_EQ(2u, data);
+}
+
+struct SystemFailureCase {
+    const char* what;
+    const char* key;    ///< below the test's key: volatile, or writable by nobody
+    const char* target; ///< the last section's key, below the test's key
+    const char* verb;   ///< what failed there
+    const char* text;   ///< the message at line 10, after the key
+};
+
+class DitoolRegSystemFailureTest : public DitoolRegImportTest,
+                                   public testing::WithParamInterface<SystemFailureCase> {};
+
+// A failure only the system can report, met at the file's last section,
+// gives back every change made before it: the deleted tree with its values
+// and class text, the values rewritten, added and deleted, the keys made.
+TEST_P(DitoolRegSystemFailureTest, UndoesWhatTheImportChanged) {
+    const SystemFailureCase& c = GetParam();
+    HKEY key = nullptr;
+    const bool locked = std::string(c.key) == "locked";
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(Raw(), c.key, 0, nullptr, locked ? 0 : REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    // a DACL without entries grants nothing
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ACL acl;
+    ASSERT_TRUE(InitializeAcl(&acl, sizeof acl, ACL_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE));
+    if (locked) {
+        ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor));
+    }
+    WriteUnicodeFile(file_, Changes() + L"[" + Key(c.target) + L"]\r\n\"z\"=\"1\"\r\n");
+    const Outcome run = Ditool("reg import " + file_);
+    if (locked) { // the fixture's tear-down can delete it again
+        SetSecurityDescriptorDacl(&descriptor, FALSE, nullptr, FALSE);
+        RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
+    }
+    RegCloseKey(key);
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ("ditool reg: " + file_ + " line 10: " + c.verb + " HKEY_CURRENT_USER\\" + Path() +
+                  "\\" + c.target + ": " + c.text +
+                  " (nothing was imported: the changes made before it were undone)\n",
+              run.errors);
+    ExpectUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DitoolRegSystemFailureTest,
+    testing::Values(SystemFailureCase{"below a volatile key", "vol", "vol\\child", "cannot create",
+                                      "Subkey must be volatile (error 1021)"},
+                    SystemFailureCase{"in a key nobody may write", "locked", "locked",
+                                      "cannot open", "Access denied (error 5)"}),
+    ditest::CaseName());
+
+// ---- Keys export cannot read or carry ---------------------------------------------------------
+
+/// The test's "src" with a value, a subkey "a" with one, and "a\locked",
+/// which nobody may read; released by Unlock.
+class DitoolRegUnreadableTest : public DitoolRegExchangeTest {
+protected:
+    void SetUp() override {
+        DitoolRegExchangeTest::SetUp();
+        MakeSubkey("src\\a\\locked");
+        MakeSubkey("src\\b");
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetValueExA(Raw(), "x", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegOpenKeyExA(Raw(), "src\\a\\locked", 0, KEY_ALL_ACCESS, &locked_));
+        SECURITY_DESCRIPTOR descriptor;
+        ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+        ASSERT_TRUE(InitializeAcl(&acl_, sizeof acl_, ACL_REVISION));
+        ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &acl_, FALSE));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetKeySecurity(locked_, DACL_SECURITY_INFORMATION, &descriptor));
+    }
+    void TearDown() override {
+        if (locked_) {
+            SECURITY_DESCRIPTOR descriptor;
+            InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+            SetSecurityDescriptorDacl(&descriptor, FALSE, nullptr, FALSE);
+            RegSetKeySecurity(locked_, DACL_SECURITY_INFORMATION, &descriptor);
+            RegCloseKey(locked_);
+        }
+        DitoolRegExchangeTest::TearDown();
+    }
+    HKEY locked_ = nullptr;
+    ACL acl_;
+};
+
+TEST_F(DitoolRegUnreadableTest, ExportNamesTheKeyAndWritesNothing) {
+    const Outcome run = Ditool("reg export " + ToolPath("src") + " " + file_);
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ("ditool reg: cannot read " + ToolPath("src\\a\\locked") +
+                  ": Access denied (error 5) (nothing was written)\n",
+              run.errors);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(file_.c_str()));
+}
+
+TEST_F(DitoolRegUnreadableTest, ExportSkipsItWhenAsked) {
+    const Outcome run =
+        Ditool("reg export " + ToolPath("src") + " " + file_ + " --skip-unreadable");
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ("exported 3 keys and 0 values of " + ToolPath("src") + " to " + file_ + "\n",
+              run.output);
+    EXPECT_EQ("ditool reg: skipped " + ToolPath("src\\a\\locked") +
+                  ": Access denied (error 5)\nditool reg: 1 key could not be read and is not in " +
+                  file_ + " (nor what lies below)\n",
+              run.errors);
+    // the rest is there
+    const Outcome imported = Ditool("reg import " + file_ + " --as " + ToolPath("dst"));
+    ASSERT_EQ(0u, imported.exitCode) << imported.errors;
+    EXPECT_TRUE(HasSubkey("dst\\a"));
+    EXPECT_TRUE(HasSubkey("dst\\b"));
+    EXPECT_FALSE(HasSubkey("dst\\a\\locked"));
+}
+
+// A key name holding a line break and a key line cannot be written: the file
+// would name a key outside the tree. Nothing is written, an earlier file
+// stays.
+TEST_F(DitoolRegExchangeTest, ExportRefusesAKeyTheFormatCannotCarry) {
+    const std::string evil = "a\r\n[HKEY_CURRENT_USER\\" + Path() + "\\Evil]";
+    MakeSubkey("src\\" + evil);
+    {
+        std::ofstream out(file_, std::ios::binary);
+        out << "earlier";
+    }
+    const Outcome run = Ditool("reg export " + ToolPath("src") + " " + file_);
+    EXPECT_EQ(1u, run.exitCode);
+    // the key as the text form shows it: quoted, its line break escaped
+    EXPECT_EQ(0u, run.errors.find("ditool reg: cannot export key \"HKCU\\\\Software\\\\"))
+        << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("\\\\src\\\\a\\r\\n[HKEY_CURRENT_USER\": "))
+        << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("(nothing was written)")) << run.errors;
+    std::ifstream in(file_, std::ios::binary);
+    EXPECT_EQ("earlier",
+              std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+// With --as, a key outside the tree the file's first key names is refused.
+TEST_F(DitoolRegExchangeTest, ImportAsRefusesAKeyOutsideTheFirstKeysTree) {
+    const std::string key = "HKEY_CURRENT_USER\\" + Path();
+    {
+        std::ofstream out(file_, std::ios::binary);
+        out << "Windows Registry Editor Version 5.00\r\n\r\n[" << key
+            << "\\src]\r\n\"x\"=\"1\"\r\n[" << key << "\\Evil]\r\n";
+    }
+    const Outcome run = Ditool("reg import " + file_ + " --as " + ToolPath("dst"));
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ(0u, run.errors.find("ditool reg: " + file_ + " line 5: key " + key +
+                                  "\\Evil is not below the file's first key"))
+        << run.errors;
+    EXPECT_FALSE(HasSubkey("dst"));
+    EXPECT_FALSE(HasSubkey("Evil"));
+}
+
+// ---- REGEDIT4 in the system's code page --------------------------------------------------------
+
+/// Text of one code page: a name in its bytes and in UTF-16, and bytes that
+/// are no text of it (none in code page 1252, every byte of which is one).
+struct CodePageText {
+    UINT codePage;
+    const char* bytes;
+    const wchar_t* wide;
+    const char* notText; ///< or bytes of it and what they are
+    const wchar_t* notTextWide;
+};
+
+const CodePageText kCodePageTexts[] = {
+    {1252, "caf\xE9", L"caf\xE9", "\x81\x8D", L"\x81\x8D"},
+    // 日本; a lead byte before a blank is no character
+    {932, "\x93\xFA\x96\x7B", L"\x65E5\x672C", "\x93\x20", nullptr},
+};
+
+/// The row of the system's code page (this test program's: it has no
+/// manifest); ctest runs these under 1252 and, by a Japanese locale, 932.
+const CodePageText* ThisCodePage() {
+    if (const char* acp = std::getenv("DI_TEST_ACP")) {
+        EXPECT_EQ(std::strtoul(acp, nullptr, 10), GetACP()) << "the locale did not take";
+    }
+    for (const CodePageText& text : kCodePageTexts)
+        if (text.codePage == GetACP())
+            return &text;
+    ADD_FAILURE() << "no text for code page " << GetACP();
+    return nullptr;
+}
+
+TEST_F(DitoolRegExchangeTest, Regedit4IsReadInTheSystemCodePage) {
+    const CodePageText* text = ThisCodePage();
+    ASSERT_NE(nullptr, text);
+    {
+        std::ofstream out(file_, std::ios::binary);
+        out << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" << Path() << "\\" << text->bytes << "]\r\n\""
+            << text->bytes << "\"=\"" << text->bytes << "\"\r\n";
+    }
+    const Outcome run = Ditool("reg import " + file_);
+    ASSERT_EQ(0u, run.exitCode) << run.errors;
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(Raw(), text->wide, 0, KEY_READ, &key));
+    wchar_t data[16] = L"";
+    DWORD size = sizeof data;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, text->wide, nullptr, nullptr,
+                                              reinterpret_cast<BYTE*>(data), &size));
+    RegCloseKey(key);
+    EXPECT_EQ(std::wstring(text->wide) + L'\0', std::wstring(data, size / sizeof(wchar_t)));
+}
+
+TEST_F(DitoolRegExchangeTest, Regedit4BytesNotOfTheCodePageAreRefused) {
+    const CodePageText* text = ThisCodePage();
+    ASSERT_NE(nullptr, text);
+    {
+        std::ofstream out(file_, std::ios::binary);
+        out << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" << Path() << "]\r\n\"first\"=\"1\"\r\n\""
+            << text->notText << "\"=\"x\"\r\n";
+    }
+    const Outcome run = Ditool("reg import " + file_);
+    if (text->notTextWide) { // bytes of the code page after all: kept, never replaced
+        ASSERT_EQ(0u, run.exitCode) << run.errors;
+        wchar_t data[4] = L"";
+        DWORD size = sizeof data;
+        EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(Raw(), text->notTextWide, nullptr, nullptr,
+                                                  reinterpret_cast<BYTE*>(data), &size));
+        return;
+    }
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ(0u, run.errors.find("ditool reg: " + file_ + " line 5: ")) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("(nothing was imported)")) << run.errors;
+    EXPECT_EQ(static_cast<LONG>(ERROR_FILE_NOT_FOUND), GetRaw("first").status);
 }
 
 // ---- Trees and views ----------------------------------------------------------------------------
