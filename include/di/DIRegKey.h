@@ -83,12 +83,13 @@ public:
     /// Opens subkey below parent with the access mask (KEY_ALL_ACCESS,
     /// KEY_READ, ...). Throws DIRegKeyE: invalid_subkey_name (no such
     /// subkey, bad path), access_denied, invalid_parent_key. A parent that
-    /// holds no key (state 4) gives state 4 without throwing.
+    /// holds no key (state 4) gives state 4 without throwing. subkey ends
+    /// at its first NUL.
     DIRegKey(const DIRegKey& parent, const RWCString& subkey, int access);
     /// Creates subkey below parent (non-volatile, with the class text and
     /// security attributes), or opens it when it exists. Throws DIRegKeyE as
     /// the opening constructor; a parent that holds no key throws
-    /// invalid_parent_key.
+    /// invalid_parent_key. subkey and class_name end at their first NUL.
     DIRegKey(const DIRegKey& parent, const RWCString& subkey, int access,
              const RWCString& class_name, SECURITY_ATTRIBUTES* security);
     /// Shares other's key and takes over its error state; a copy of an
@@ -108,18 +109,20 @@ public:
 
     /// Lets go of this key, then opens subkey below the raw parent. 1 when
     /// the error state is then 0, else 0. Throws DIRegKeyE as the opening
-    /// constructor; the object then holds no key (state 4).
+    /// constructor; the object then holds no key (state 4). subkey ends at
+    /// its first NUL.
     int Open(HKEY parent, const RWCString& subkey, int access);
-    /// DIRegKey(*this, subkey, access).
+    /// DIRegKey(*this, subkey, access); subkey ends at its first NUL.
     DIRegKey Open(const RWCString& subkey, int access) const;
     /// Lets go of this key, then creates or opens subkey below the raw
-    /// parent. 1 when the error state is then 0. Throws as Open.
+    /// parent. 1 when the error state is then 0. Throws as Open. subkey and
+    /// class_name end at their first NUL.
     int Create(HKEY parent, const RWCString& subkey, int access, const RWCString& class_name,
                SECURITY_ATTRIBUTES* security);
     /// Creates or opens subkey below this key without throwing: this
     /// object's error state reports the outcome, and the result holds the
     /// new key (state 0) or, on failure or when this object holds no key,
-    /// nothing (state 4).
+    /// nothing (state 4). subkey and class_name end at their first NUL.
     DIRegKey Create(const RWCString& subkey, int access, const RWCString& class_name,
                     SECURITY_ATTRIBUTES* security);
 
@@ -131,39 +134,46 @@ public:
     /// Raw read into buffer: on entry size is the buffer's size; afterwards
     /// size and type are what the registry reported (also on failure, once
     /// the registry was asked). A null buffer asks for size and type only.
-    /// With exact_size, stored data of another size fails with state 1.
+    /// With exact_size, stored data of another size fails with state 1. name
+    /// ends at its first NUL.
     int Read(const RWCString& name, void* buffer, unsigned long& size, unsigned long& type,
              buffer_size mode);
     /// A REG_DWORD of exactly 4 bytes. Another type of 4 bytes gives 0 with
-    /// state 0. value is set only when the result is 1.
+    /// state 0. value is set only when the result is 1. name ends at its
+    /// first NUL.
     int Read(const RWCString& name, unsigned long& value);
     /// A REG_BINARY truth value of 1 to 4 bytes: value becomes 1 or 0. Data
     /// shorter than 4 bytes is tested on its lowest four bits only. Another
     /// type, or no bytes, gives 0 with state 0. value is set only when the
-    /// result is 1.
+    /// result is 1. name ends at its first NUL.
     int Read(const RWCString& name, int& value);
     /// A REG_SZ or REG_EXPAND_SZ text, without its final NUL; with expand,
     /// REG_EXPAND_SZ references are expanded. A REG_MULTI_SZ value gives 0
     /// and leaves its items, NUL-separated, in value; other types and
     /// failures give 0 with value unchanged. A value too large for memory
-    /// gives 0 with state 1.
+    /// gives 0 with state 1. name ends at its first NUL.
     int Read(const RWCString& name, RWCString& value, expand_type mode);
     /// A REG_MULTI_SZ list. Items after an empty one are not returned. On
     /// failure, or for another type, values is unchanged; a list too large
-    /// for memory gives 0 with state 1.
+    /// for memory gives 0 with state 1. name ends at its first NUL.
     int Read(const RWCString& name, RWTValOrderedVector<RWCString>& values);
 
-    /// Raw write of size bytes of data as the given registry type.
+    /// Raw write of size bytes of data as the given registry type, as value
+    /// name up to its first NUL.
     int Write(const RWCString& name, const void* data, unsigned long size, unsigned long type);
-    /// A REG_DWORD.
+    /// A REG_DWORD, as value name up to its first NUL.
     int Write(const RWCString& name, unsigned long value);
-    /// A REG_BINARY of the 4 bytes of value (not reduced to 0 or 1).
+    /// A REG_BINARY of the 4 bytes of value (not reduced to 0 or 1); name
+    /// ends at its first NUL.
     int Write(const RWCString& name, int value);
-    /// The text with one NUL: REG_EXPAND_SZ when expand is not 0, else REG_SZ.
+    /// The text with one NUL: REG_EXPAND_SZ when expand is not 0, else REG_SZ;
+    /// name ends at its first NUL.
     int Write(const RWCString& name, const RWCString& value, int expand);
-    /// A REG_MULTI_SZ: each item and a NUL, then one more NUL.
+    /// A REG_MULTI_SZ: each item and a NUL, then one more NUL; name ends at
+    /// its first NUL.
     int Write(const RWCString& name, const RWTValOrderedVector<RWCString>& values);
-    /// Deletes the value; on a key that holds nothing, state 4.
+    /// Deletes value name (up to its first NUL); on a key that holds
+    /// nothing, state 4.
     int DeleteValue(const RWCString& name);
 
     // ---- Enumeration and deletion -------------------------------------------
@@ -180,7 +190,8 @@ public:
     /// Deletes subkey of this key when it has no subkeys of its own (else 0
     /// with state 2). On the Windows 95 family the subkey is first opened
     /// to look at it, so there a missing subkey throws DIRegKeyE
-    /// invalid_subkey_name; on the NT family it gives 0 with state 3.
+    /// invalid_subkey_name; on the NT family it gives 0 with state 3. subkey
+    /// ends at its first NUL.
     int DeleteKey(const RWCString& subkey);
 
     // ---- Extensions: whole values, 64-bit values, trees ---------------------
@@ -190,17 +201,19 @@ public:
 
     /// The whole raw data of value name and its type, into a buffer that
     /// grows to fit. 1 on success; 0 with the error state set (3 no such
-    /// value, 1 data that keeps growing or does not fit memory), data unchanged.
+    /// value, 1 data that keeps growing or does not fit memory), data
+    /// unchanged. name ends at its first NUL.
     int ReadData(const RWCString& name, RWCString& data, unsigned long& type);
     /// The value at position index, whole: its name, data and type. Past the
     /// last value: 0 with state 3; name and data are unchanged on failure.
     int ReadData(unsigned long index, RWCString& name, RWCString& data, unsigned long& type);
     /// A REG_QWORD of exactly 8 bytes. Another type of 8 bytes gives 0 with
-    /// state 0. value is set only when the result is 1.
+    /// state 0. value is set only when the result is 1. name ends at its
+    /// first NUL.
     int ReadQword(const RWCString& name, unsigned long long& value);
-    /// A REG_QWORD.
+    /// A REG_QWORD, as value name up to its first NUL.
     int WriteQword(const RWCString& name, unsigned long long value);
-    /// Deletes subkey (a path below this key) with every key below it,
+    /// Deletes subkey (a path below this key, up to its first NUL) with every key below it,
     /// depth first. A registry link is never followed: the link itself is
     /// deleted. view is KEY_WOW64_32KEY, KEY_WOW64_64KEY or 0 (other bits
     /// are ignored). 1 on success; else 0, status the system's status and
