@@ -535,6 +535,16 @@ TEST(DitoolOutsideText, VersionItemsStayOneLineEach) {
     EXPECT_FALSE(items.contains("FileDescription")) << items.dump();
 }
 
+// A failure that names such a text is one line on stderr: the Unicode line
+// breaks become blanks there, as CR and LF do.
+TEST(DitoolOutsideText, FailureNamingALineBreakIsOneLine) {
+    const Outcome run =
+        DitoolUtf8("reg get \"HKCU\\Software\\DITest\\no\xE2\x80\xA8such\xC2\x85key\r\nx\"");
+    ExpectFailure(run, 3, "ditool reg", "no key HKCU\\Software\\DITest\\no such key  x");
+    EXPECT_EQ(std::string::npos, run.errors.find("\xE2\x80\xA8")) << run.errors;
+    EXPECT_EQ(std::string::npos, run.errors.find("\xC2\x85")) << run.errors;
+}
+
 struct OneLineCase {
     const char* what;
     const char* arguments; ///< UTF-8
