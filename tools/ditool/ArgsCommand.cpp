@@ -32,8 +32,8 @@ int RunArgs(const std::vector<std::string>& args, std::ostream& out) {
         out << i << ": " << Bracketed(line[i].std()) << '\n';
         arguments.push_back(line[i].std());
     }
-    out << "rebuilt: " << Shown(RWCString(line).std()) << '\n';
-    out << "quoted:  " << Shown(quoted.std()) << '\n';
+    out << "rebuilt: " << ShownLine(RWCString(line).std()) << '\n';
+    out << "quoted:  " << ShownLine(quoted.std()) << '\n';
     Json() = {
         {"arguments", arguments}, {"rebuilt", RWCString(line).std()}, {"quoted", quoted.std()}};
     return 0;
@@ -53,11 +53,11 @@ extern const Command kArgsCommand = {
     "quotes, nothing escaped) and quoted so that a child process reads back\n"
     "exactly these arguments (for a .bat or .cmd program, as cmd.exe reads\n"
     "them; what it would expand or run is bad input). More than one TEXT is\n"
-    "bad input: quote it. The arguments and lines are shown as ditool reg\n"
-    "shows texts: quoted and escaped when one is empty ([] for an argument),\n"
-    "begins or ends with a blank, begins with a quote, contains \" = \", a\n"
-    "control character or a Unicode line break (an argument also when it\n"
-    "holds [ or ]), so that each is one line.\n",
+    "bad input: quote it. The arguments are shown as ditool reg shows texts:\n"
+    "quoted and escaped when one begins or ends with a blank, begins with a\n"
+    "quote, contains \" = \", [ or ], a control character or a Unicode line\n"
+    "break ([] is an empty one); the two lines as they are, unless one holds\n"
+    "a control character or a Unicode line break, so that each is one line.\n",
     RunArgs};
 
 } // namespace ditool

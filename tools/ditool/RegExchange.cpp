@@ -636,14 +636,14 @@ int Export(const Arguments& parsed, std::ostream& out) {
         if (!stream)
             SystemFailure("cannot write " + file);
     }
-    out << "exported " << keys.size() << " keys and " << values << " values of " << path.text
+    out << "exported " << keys.size() << " keys and " << values << " values of " << Shown(path.text)
         << " to " << file << '\n';
     Json() = {{"key", path.text}, {"file", file}, {"keys", keys.size()}, {"values", values}};
     if (tree.skipped.empty())
         return 0;
     nlohmann::json skipped = nlohmann::json::array();
     for (const auto& key : tree.skipped) {
-        std::cerr << "ditool reg: skipped " << key.first << ": " << key.second << '\n';
+        std::cerr << "ditool reg: skipped " << Shown(key.first) << ": " << key.second << '\n';
         skipped.push_back({{"key", key.first}, {"error", key.second}});
     }
     Json()["skipped"] = skipped;

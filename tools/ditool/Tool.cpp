@@ -280,6 +280,15 @@ std::string Shown(const std::string& text, const char* extra, bool always) {
     return shown + '"';
 }
 
+std::string ShownLine(const std::string& line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 || c == 0x7f || LineBreakAt(line, i))
+            return Shown(line, "", true);
+    }
+    return line;
+}
+
 std::string Bracketed(const std::string& item) {
     return "[" + (item.empty() ? std::string() : Shown(item, "[]")) + "]";
 }

@@ -116,6 +116,10 @@ std::string Shown(const std::string& text, const char* extra = "", bool always =
 /// An item in brackets: "[item]", the item as Shown shows it (quoted also
 /// when it holds a bracket), "[]" for an empty one.
 std::string Bracketed(const std::string& item);
+/// A whole line of ditool's own making (a rebuilt command line): as it is
+/// unless it holds a control character or a Unicode line break, else quoted
+/// and escaped as Shown does, so that it stays one line.
+std::string ShownLine(const std::string& line);
 
 /// Writes "label:" and, unless value is empty, value in a column starting at
 /// width characters.

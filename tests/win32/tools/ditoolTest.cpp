@@ -210,6 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "0: [ditool]\n1: [args]\n2: [--]\n3: [say \"hi\"]\n"
                    "rebuilt: ditool args -- \"say \"hi\"\"\n"
                    "quoted:  ditool args -- \"say \\\"hi\\\"\"\n"},
+        // a program path with a blank: both lines begin with a quote, shown as they are
+        OutputCase{"args whose lines begin with a quote", R"(args "\"C:\My Dir\p.exe\" a")",
+                   "0: [C:\\My Dir\\p.exe]\n1: [a]\n"
+                   "rebuilt: \"C:\\My Dir\\p.exe\" a\n"
+                   "quoted:  \"C:\\My Dir\\p.exe\" a\n"},
         // a complete URL, blanks around it dropped
         OutputCase{"complete URL with blanks around it",
                    "url \"  http://www.example.com:8080/a/b.html  \"",
