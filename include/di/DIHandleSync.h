@@ -43,6 +43,9 @@ protected:
     void Handle(HANDLE handle) { handle_ = handle; }
 
 private:
+    // DIWaitAny and DIWaitAll note abandonment as Lock does.
+    friend class DIWaitSet;
+
     /// Replaces the handle by a duplicate of other's, or s_hInvalid.
     void Duplicate(const DIHandleSync& other);
 

@@ -3,7 +3,7 @@
 // bad), or access is refused. Conditions a caller is expected to handle (a
 // missing value, no more items) are not thrown: DIRegKey records them in its
 // error state. Built from a platform status, the exception carries the
-// matching reason and that reason's default text.
+// matching reason, that reason's default text and the status itself.
 #pragma once
 
 #include "di/DIE.h"
@@ -23,6 +23,7 @@ public:
     /// invalid_subkey_name, 5 access_denied, 6 invalid_parent_key, any other
     /// -1) with its default text ("Unknown exception" for -1); then
     /// explanation, when it is not null, replaces that text.
+    /// Status() is status.
     DIRegKeyE(const char* file, int line, long status, const char* explanation);
     DIRegKeyE(const DIRegKeyE& other);
     DIRegKeyE& operator=(const DIRegKeyE& other);
@@ -33,7 +34,12 @@ public:
     /// Sets the reason; the explanation becomes its default text.
     virtual void Reason(reason r);
     using DIE::Reason;
+    /// The system's status the exception was made from (a Win32 error
+    /// code); 0 when it was made from a reason.
+    long Status() const { return status_; }
 
 private:
     const char* DefaultExplanation() override;
+
+    long status_ = 0;
 };

@@ -31,7 +31,7 @@ DIRegKeyE::DIRegKeyE(reason r, const char* file, int line, const char* explanati
     : DIE(r, file, line, explanation) {}
 
 DIRegKeyE::DIRegKeyE(const char* file, int line, long status, const char* explanation)
-    : DIE(file, line) {
+    : DIE(file, line), status_(status) {
     DIE::Reason(ReasonOfStatus(status));
     if (explanation)
         Explanation(explanation);
@@ -41,6 +41,7 @@ DIRegKeyE::DIRegKeyE(const DIRegKeyE& other) = default;
 
 DIRegKeyE& DIRegKeyE::operator=(const DIRegKeyE& other) {
     DIE::operator=(other);
+    status_ = other.status_;
     return *this;
 }
 
