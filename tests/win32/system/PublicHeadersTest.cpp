@@ -3,6 +3,8 @@
 // std::min and std::max (and names such as CreateEvent) keep their meaning.
 #include "di/CFileStatus.h"
 #include "di/CTime.h"
+#include "di/DIChildProcess.h"
+#include "di/DIChildProcessE.h"
 #include "di/DICommandLine.h"
 #include "di/DICommandLineE.h"
 #include "di/DICompressPath.h"

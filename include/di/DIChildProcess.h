@@ -1,0 +1,152 @@
+// DIChildProcess starts a program as a child process with its arguments
+// whole and nothing of the parent's leaked into it, and then waits for it,
+// talks to it over its standard streams or ends it with every process it
+// started.
+//
+// - The command line is DICommandLine::QuotedCommandLine's: the child reads
+//   back exactly the arguments given. A batch file (.bat or .cmd, in every
+//   name form) runs through cmd.exe /d /s /c with cmd.exe's quoting, and an
+//   argument that cmd.exe cannot take literally is refused before anything
+//   runs.
+// - A program named without a directory is searched for in this program's
+//   directory, the system directory, the Windows directory and the
+//   absolute directories of PATH (the child's PATH when it is changed
+//   here), never in the current directory; without an extension, ".exe" is
+//   added.
+// - The child inherits only the handles of its standard streams (the
+//   system's handle list, PROC_THREAD_ATTRIBUTE_HANDLE_LIST). Where the
+//   system lacks it, Start() fails with start_failed rather than leak.
+// - The child runs in a job object of its own, so Kill() ends it and every
+//   process it started; with KillOnClose the tree also ends when this
+//   object goes or this process ends.
+// - Communicate() writes the input and reads both outputs over overlapped
+//   pipes, without a thread and without deadlock whatever the sizes.
+// Texts (program, arguments, directory, environment) are in the process's
+// ANSI code page (UTF-8 under the UTF-8 manifest); they reach the system
+// through its wide calls, whole.
+//
+// Failures throw DIChildProcessE. The object owns its handles and closes
+// them once; it is neither copied nor moved. Its destructor never blocks
+// and never throws: a child still running goes on unless KillOnClose asked.
+//
+// Example: examples/child/main.cpp
+#pragma once
+
+#include "di/DIChildProcessE.h"
+#include "di/DICommandLine.h"
+#include "di/DIExport.h"
+#include "di/RWCString.h"
+
+#include "di/DIWin32Types.h"
+
+class DI_API DIChildProcess {
+public:
+    /// Where a standard stream of the child goes.
+    enum stream_mode : int {
+        inherit,     ///< this process's own stream (the default)
+        null_device, ///< the null device: reads end at once, writes vanish
+        file,        ///< a file: read for input, created (or emptied) for output
+        pipe,        ///< a pipe to this object: Write, Read, Communicate
+        merged       ///< Error only: the same place as the output
+    };
+    /// One of the child's outputs, for Read.
+    enum output_stream : int { standard_output, standard_error };
+
+    /// A child running commandLine: argument 0 is the program, the others
+    /// its arguments. Starts nothing.
+    explicit DIChildProcess(const DICommandLine& commandLine);
+    /// A child running program with each entry of arguments as an argument
+    /// (arguments[0] is the first argument, not a program).
+    DIChildProcess(const char* program, const DICommandLine& arguments);
+    DIChildProcess(const DIChildProcess&) = delete;
+    DIChildProcess& operator=(const DIChildProcess&) = delete;
+    /// Closes every handle held without waiting; with KillOnClose the child
+    /// and every process it started end. Never throws.
+    ~DIChildProcess();
+
+    /// The settings below apply to Start(); after it they throw
+    /// DIChildProcessE (already_started), changing nothing.
+
+    /// The child's working directory; null or empty for this process's.
+    /// Checked by Start() (bad_directory).
+    void Directory(const char* directory);
+    /// Sets name to value in the child's environment, a copy of this
+    /// process's made at the first change (names compared without case).
+    /// Throws invalid_argument for an empty name or one holding '=', or a
+    /// name or value that is no text of the code page; nothing changes then.
+    void Environment(const char* name, const char* value);
+    /// Removes name from the child's environment (nothing when absent);
+    /// throws as Environment does for a bad name.
+    void RemoveEnvironment(const char* name);
+    /// Empties the child's environment; Environment may then add to it.
+    void ClearEnvironment();
+    /// Where the child's standard input, output and error go; path names
+    /// the file for mode file and is ignored otherwise. merged is for Error
+    /// only (invalid_argument elsewhere), and so is a file without a path.
+    void Input(stream_mode mode, const char* path = nullptr);
+    void Output(stream_mode mode, const char* path = nullptr);
+    void Error(stream_mode mode, const char* path = nullptr);
+    /// Nonzero: the child and every process it started end when this object
+    /// goes or this process ends. 0 (the default): they go on.
+    void KillOnClose(int on);
+    /// Nonzero: a console child gets no console window; 0: it gets one when
+    /// this process has no console to share. Without a call, nonzero when
+    /// this process has no console (a windowed program), so nothing flashes.
+    void NoWindow(int on);
+
+    /// Starts the child. Throws DIChildProcessE with the system's code:
+    /// program_not_found, access_denied, command_line_too_long (past the
+    /// 32,767 UTF-16 units of CreateProcess or the 8191 of cmd.exe),
+    /// invalid_argument (what the command line or the environment cannot
+    /// carry; code 0), bad_directory, start_failed (any other refusal),
+    /// io_failed (a pipe or file of a stream could not be made),
+    /// already_started. After a throw nothing runs and nothing is held, and
+    /// Start() may be called again.
+    void Start();
+
+    /// The child's process id; 0 before Start().
+    unsigned long Id() const;
+    /// The child's process handle, still owned by this object (for the
+    /// system's wait functions); null before Start().
+    HANDLE Handle() const;
+    /// 1 when the child ended within timeout ms (at once when it already
+    /// had), 0 when it still runs. Throws not_started before Start().
+    int Wait(unsigned long timeout);
+    /// The child's exit code, any value (259 included). Throws not_started
+    /// before Start(), still_running while the child runs.
+    unsigned long ExitCode() const;
+    /// Ends the child and every process it started (exit code 1) without
+    /// waiting: Wait() then sees the end. Throws not_started before Start(),
+    /// kill_failed with the system's code when they cannot be ended.
+    void Kill();
+
+    /// Writes input to the child's standard input (a pipe; ignored
+    /// otherwise) and closes it, reads the standard output and error that
+    /// are pipes to their end into output and error (replaced; left empty
+    /// when not pipes), then waits for the child. All within timeout ms: 1
+    /// when the child ended, 0 when time ran out, in which case the child
+    /// and its processes are ended (Kill) and output and error hold what
+    /// came before. Throws not_started, io_failed with the system's code
+    /// (what was read is kept).
+    int Communicate(const RWCString& input, RWCString& output, RWCString& error,
+                    unsigned long timeout);
+    /// Writes length bytes of data to the child's standard input pipe
+    /// within timeout ms: 1 when all were written, 0 when time ran out (part
+    /// may have been). Throws not_started, io_failed (no input pipe, or the
+    /// child closed it: code 232 or 109).
+    int Write(const char* data, unsigned long length, unsigned long timeout);
+    /// Closes the standard input pipe: the child reads its end. Throws
+    /// not_started.
+    void CloseInput();
+    /// Appends to data what arrives on one output pipe within timeout ms:
+    /// 1 when something was read, 0 at the stream's end, -1 when time ran
+    /// out (nothing read, nothing lost). Throws not_started, io_failed (no
+    /// such pipe, or the system failed).
+    int Read(output_stream which, RWCString& data, unsigned long timeout);
+
+    /// What the object holds; defined inside the library only.
+    struct State;
+
+private:
+    State* state_;
+};
