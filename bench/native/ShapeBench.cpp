@@ -15,14 +15,12 @@
 // backtracking takes seconds a search there and overflows the stack on the
 // long runs of ".*".
 #include "EnglishTexts.h"
+#include "Engines.h"
 #include "HeapCount.h"
 
 #include "di/RWCRegexp.h"
 
 #include <benchmark/benchmark.h>
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-#include <re2/re2.h>
 
 #include <cctype>
 #include <memory>
@@ -32,6 +30,14 @@
 
 namespace {
 
+using bench::Disagree;
+using bench::Found;
+using bench::Pcre2;
+using bench::SearchDI;
+using bench::SearchPcre2;
+using bench::SearchRE2;
+using bench::SearchStd;
+
 struct Shape {
     std::string name;
     std::string di;     // as RWCRegexp reads it
@@ -39,7 +45,8 @@ struct Shape {
     std::string needle; // planted near the end of each text; empty: none
     // Rewrites each generated text (with its seed) before the needle goes in.
     void (*reshape)(std::string&, std::uint32_t) = nullptr;
-    bool searched = true; // false: only its building is measured
+    bool searched = true;     // false: only its building is measured
+    std::size_t minBytes = 0; // searched on texts of at least this size only
 };
 
 // The phrase with every letter as a class of its two cases, "[Tt][Hh][Ee]".
@@ -71,12 +78,41 @@ void RunsOf49(std::string& text, std::uint32_t seed) {
         text.replace(p, 49, 49, 'a');
 }
 
+// Prose with digits where the last letter of about one word in five was:
+// digits are common but never follow a blank, and '0' is half of them.
+void DigitsInWords(std::string& text, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    for (std::size_t p = 1; p + 1 < text.size(); ++p) {
+        const bool wordEnd = text[p] >= 'a' && text[p] <= 'z' && text[p - 1] >= 'a' &&
+                             text[p - 1] <= 'z' && (text[p + 1] < 'a' || text[p + 1] > 'z');
+        if (wordEnd && rng() % 5 == 0)
+            text[p] = rng() % 2 == 0 ? '0' : static_cast<char>('1' + rng() % 9);
+    }
+}
+
+// A plain literal of n bytes of prose, the same in every syntax.
+std::string ProseLiteral(std::size_t n) {
+    std::string lit = bench::EnglishText(n, static_cast<std::uint32_t>(n) * 31u);
+    for (char& c : lit)
+        if (c == '.')
+            c = ';';
+    return lit;
+}
+
 const std::vector<Shape>& Shapes() {
     static const std::vector<Shape> shapes = [] {
         const std::string phrase =
             "the connection to the database server was refused by the remote hosts.";
         const std::string loud =
             "The Connection To The Database Server Was Refused By The Remote Hosts.";
+        const std::string phrase300 =
+            "the connection to the database server was refused by the remote host, and the "
+            "client gave up after three attempts; the operator was told to look at the firewall "
+            "rules, the certificate of the server and the name the client asked for, then to "
+            "try again after the maintenance window of the night had passed without any error.";
+        std::string loud300 = phrase300;
+        for (std::size_t k = 0; k < loud300.size(); k += 3)
+            loud300[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(loud300[k])));
         std::string lit4k = bench::EnglishText(4096, 4096);
         for (char& c : lit4k)
             if (c == '.')
@@ -112,6 +148,18 @@ const std::vector<Shape>& Shapes() {
             {"run_50_in_runs_of_49", std::string(50, 'a'), std::string(50, 'a'), "", RunsOf49},
             {"classes_around_byte", "[0-9][0-9][0-9]-[0-9][0-9][0-9][0-9]",
              "[0-9][0-9][0-9]-[0-9][0-9][0-9][0-9]", "555-0123"},
+            {"word_blank_digit_common_absent", "[a-z]+ [0-9]", "[a-z]+ [0-9]", "", DigitsInWords},
+            {"hex", "0x[0-9a-fA-F]+", "0x[0-9a-fA-F]+", "0x1F3a"},
+            {"hex_among_digits", "0x[0-9a-fA-F]+", "0x[0-9a-fA-F]+", "0x1F3a", DigitsInWords},
+            {"quoted", "\"[^\"]*\"", "\"[^\"]*\"", "\"a quoted text\""},
+            {"both_cases_phrase_300", BothCases(phrase300), BothCases(phrase300), loud300, nullptr,
+             true, 4096},
+            {"literal_1KiB_in_1MiB", ProseLiteral(1024), ProseLiteral(1024), ProseLiteral(1024),
+             nullptr, true, 1u << 20},
+            {"literal_4KiB_in_1MiB", ProseLiteral(4096), ProseLiteral(4096), ProseLiteral(4096),
+             nullptr, true, 1u << 20},
+            {"literal_16KiB_in_1MiB", ProseLiteral(16384), ProseLiteral(16384), ProseLiteral(16384),
+             nullptr, true, 1u << 20},
             {"literal_50", "the government of the village found the important", "", "", nullptr,
              false},
             {"literal_200", std::string(bench::EnglishText(200, 200)).replace(199, 1, ";"), "", "",
@@ -129,81 +177,6 @@ struct Size {
 };
 
 const Size kSizes[] = {{"64B", 64, 4096}, {"4KiB", 4096, 256}, {"1MiB", 1u << 20, 8}};
-
-struct Found {
-    std::size_t at = std::string::npos;
-    std::size_t length = 0;
-    bool operator==(const Found& o) const { return at == o.at && length == o.length; }
-};
-
-// A PCRE2 pattern compiled with its JIT, and the match data its searches
-// reuse.
-struct Pcre2 {
-    pcre2_code* code = nullptr;
-    pcre2_match_data* data = nullptr;
-
-    explicit Pcre2(const std::string& pattern) {
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0,
-                             &error, &offset, nullptr);
-        if (code && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) {
-            pcre2_code_free(code);
-            code = nullptr;
-        }
-        if (code)
-            data = pcre2_match_data_create_from_pattern(code, nullptr);
-    }
-    Pcre2(const Pcre2&) = delete;
-    Pcre2& operator=(const Pcre2&) = delete;
-    ~Pcre2() {
-        pcre2_match_data_free(data);
-        pcre2_code_free(code);
-    }
-    bool ok() const { return data != nullptr; }
-    // The compiled pattern and its JIT code, as PCRE2 reports them.
-    std::size_t size() const {
-        std::size_t a = 0, b = 0;
-        pcre2_pattern_info(code, PCRE2_INFO_SIZE, &a);
-        pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &b);
-        return a + b;
-    }
-};
-
-Found SearchDI(const RWCRegexp& re, const std::string& text) {
-    unsigned length = 0;
-    const unsigned at = re.index(text.data(), static_cast<unsigned>(text.size()), &length, 0);
-    return at == RW_NPOS ? Found{} : Found{at, length};
-}
-
-Found SearchRE2(const re2::RE2& re, const std::string& text) {
-    re2::StringPiece m;
-    if (!re.Match(text, 0, text.size(), re2::RE2::UNANCHORED, &m, 1))
-        return Found{};
-    return Found{static_cast<std::size_t>(m.data() - text.data()), m.size()};
-}
-
-Found SearchPcre2(const Pcre2& re, const std::string& text) {
-    const int rc = pcre2_jit_match(re.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                   0, 0, re.data, nullptr);
-    if (rc < 0)
-        return Found{};
-    const PCRE2_SIZE* v = pcre2_get_ovector_pointer(re.data);
-    return Found{static_cast<std::size_t>(v[0]), static_cast<std::size_t>(v[1] - v[0])};
-}
-
-Found SearchStd(const std::regex& re, const std::string& text) {
-    std::match_results<std::string::const_iterator> m;
-    if (!std::regex_search(text.begin(), text.end(), m, re))
-        return Found{};
-    return Found{static_cast<std::size_t>(m.position(0)), static_cast<std::size_t>(m.length(0))};
-}
-
-std::string Disagree(const char* other, std::size_t i, const Found& a, const Found& b) {
-    return std::string("the engines disagree on text ") + std::to_string(i) + ": di at " +
-           std::to_string(a.at) + " length " + std::to_string(a.length) + ", " + other + " at " +
-           std::to_string(b.at) + " length " + std::to_string(b.length);
-}
 
 // The pool of one shape and size, with whether the engines agreed on it. Only
 // the pool last asked for is kept (the benchmarks of one pool run in a row),
@@ -299,6 +272,8 @@ void RegisterShapeBenchmarks() {
         for (const Size& size : kSizes) {
             if (!shape.searched)
                 break;
+            if (size.bytes < shape.minBytes)
+                continue;
             const std::string base = "shape/" + shape.name + "/" + size.name + "/";
             const Shape* sh = &shape;
             const Size* sz = &size;
