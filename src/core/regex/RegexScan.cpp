@@ -11,6 +11,92 @@
 
 using namespace di::detail::regex;
 
+namespace {
+
+// The first of the places p..last that fits, or RW_NPOS (p <= last). fits(at)
+// answers for the sixteen places from at as a mask (bit k: place at + k),
+// reading at[0 .. reach + 15], which last + reach < n keeps inside the text;
+// fitsOne(q) answers for place q alone. Whole blocks go first, two at a
+// time; the places left are one block ending at last with the places before
+// p masked off, or, where the text is shorter than a block, a copy padded
+// with zeros, so a short text costs a block or two, not a loop per place.
+template <class Fits, class FitsOne>
+unsigned FirstPlace(const unsigned char* t, unsigned p, unsigned last, unsigned reach,
+                    [[maybe_unused]] Fits fits, FitsOne fitsOne) {
+#if defined(__SSE2__)
+    while (p <= last && last - p >= 31) {
+        const unsigned mask = fits(t + p) | (fits(t + p + 16) << 16);
+        if (mask != 0)
+            return p + static_cast<unsigned>(__builtin_ctz(mask));
+        p += 32;
+    }
+    if (p > last)
+        return RW_NPOS;
+    if (last - p >= 15) {
+        if (const unsigned mask = fits(t + p))
+            return p + static_cast<unsigned>(__builtin_ctz(mask));
+        p += 16;
+        if (p > last)
+            return RW_NPOS;
+    }
+    unsigned mask = 0;
+    if (last >= 15) {
+        const unsigned base = last - 15;
+        mask = fits(t + base) >> (p - base);
+    } else if (reach <= 48) {
+        unsigned char padded[64] = {};
+        std::memcpy(padded, t + p, last - p + 1 + reach);
+        mask = fits(padded) & ((1u << (last - p + 1)) - 1);
+    } else {
+        for (; p <= last; ++p)
+            if (fitsOne(p))
+                return p;
+        return RW_NPOS;
+    }
+    return mask != 0 ? p + static_cast<unsigned>(__builtin_ctz(mask)) : RW_NPOS;
+#else
+    for (; p <= last; ++p)
+        if (fitsOne(p))
+            return p;
+    return RW_NPOS;
+#endif
+}
+
+// ScanRanges for k ranges, k a constant so the tests unroll.
+template <unsigned K>
+unsigned ScanRangesOf(const Ranges& ranges, const unsigned char* t, unsigned p, unsigned n) {
+#if defined(__SSE2__)
+    __m128i lo[K], width[K];
+    for (unsigned i = 0; i < K; ++i) {
+        lo[i] = _mm_set1_epi8(static_cast<char>(ranges.lo[i]));
+        width[i] = _mm_set1_epi8(static_cast<char>(ranges.hi[i] - ranges.lo[i]));
+    }
+    // x - lo <= hi - lo, unsigned, is x in lo..hi: min(d, w) == d.
+    const auto fits = [&](const unsigned char* at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i any = _mm_setzero_si128();
+        for (unsigned i = 0; i < K; ++i) {
+            const __m128i d = _mm_sub_epi8(x, lo[i]);
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_min_epu8(d, width[i]), d));
+        }
+        return static_cast<unsigned>(_mm_movemask_epi8(any));
+    };
+#else
+    const auto fits = [](const unsigned char*) { return 0u; };
+#endif
+    const auto fitsOne = [&](unsigned q) {
+        for (unsigned i = 0; i < K; ++i)
+            if (static_cast<unsigned char>(t[q] - ranges.lo[i]) <=
+                static_cast<unsigned char>(ranges.hi[i] - ranges.lo[i]))
+                return true;
+        return false;
+    };
+    const unsigned q = FirstPlace(t, p, n - 1, 0, fits, fitsOne);
+    return q == RW_NPOS ? n : q;
+}
+
+} // namespace
+
 // The first position at or after p whose byte can begin a match (and, where
 // second applies, whose next byte can follow it; where fixedPair does,
 // with both fixed bytes in place), or n. A thread from a position passed
@@ -57,36 +143,18 @@ unsigned RWCRegexp::Program::SkipToFirst(const unsigned char* t, unsigned p, uns
 
 unsigned di::detail::regex::ScanRanges(const Ranges& ranges, const unsigned char* t, unsigned p,
                                        unsigned n) {
-    const unsigned k = ranges.count;
-#if defined(__SSE2__)
-    __m128i lo[4], width[4];
-    for (unsigned i = 0; i < k; ++i) {
-        lo[i] = _mm_set1_epi8(static_cast<char>(ranges.lo[i]));
-        width[i] = _mm_set1_epi8(static_cast<char>(ranges.hi[i] - ranges.lo[i]));
+    if (p >= n)
+        return n;
+    switch (ranges.count) {
+    case 1:
+        return ScanRangesOf<1>(ranges, t, p, n);
+    case 2:
+        return ScanRangesOf<2>(ranges, t, p, n);
+    case 3:
+        return ScanRangesOf<3>(ranges, t, p, n);
+    default:
+        return ScanRangesOf<4>(ranges, t, p, n);
     }
-    // x - lo <= hi - lo, unsigned, is x in lo..hi: min(d, w) == d.
-    const auto in = [&](unsigned at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
-        __m128i any = _mm_setzero_si128();
-        for (unsigned i = 0; i < k; ++i) {
-            const __m128i d = _mm_sub_epi8(x, lo[i]);
-            any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_min_epu8(d, width[i]), d));
-        }
-        return static_cast<unsigned>(_mm_movemask_epi8(any));
-    };
-    while (p < n && n - p >= 32) {
-        const unsigned mask = in(p) | (in(p + 16) << 16);
-        if (mask != 0)
-            return p + static_cast<unsigned>(__builtin_ctz(mask));
-        p += 32;
-    }
-#endif
-    for (; p < n; ++p)
-        for (unsigned i = 0; i < k; ++i)
-            if (static_cast<unsigned char>(t[p] - ranges.lo[i]) <=
-                static_cast<unsigned char>(ranges.hi[i] - ranges.lo[i]))
-                return p;
-    return n;
 }
 
 // The first position at or after p holding firstByte then secondByte, or n.
@@ -94,6 +162,21 @@ unsigned di::detail::regex::ScanRanges(const Ranges& ranges, const unsigned char
 // bytes are there, tested for a zero byte, so a text with many first bytes
 // alone ("$ ", "$x") costs no more than one without.
 unsigned RWCRegexp::Program::SkipToPair(const unsigned char* t, unsigned p, unsigned n) const {
+    if (n < 2 || p > n - 2)
+        return n;
+    const auto fitsOne = [&](unsigned q) { return t[q] == firstByte && t[q + 1] == secondByte; };
+#if defined(__SSE2__)
+    const __m128i firsts = _mm_set1_epi8(static_cast<char>(firstByte));
+    const __m128i seconds = _mm_set1_epi8(static_cast<char>(secondByte));
+    const auto fits = [&](const unsigned char* at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(x, firsts), _mm_cmpeq_epi8(y, seconds))));
+    };
+    const unsigned q = FirstPlace(t, p, n - 2, 1, fits, fitsOne);
+    return q == RW_NPOS ? n : q;
+#else
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = ones * 0x80u;
     const std::uint64_t first = ones * static_cast<unsigned char>(firstByte);
@@ -105,26 +188,13 @@ unsigned RWCRegexp::Program::SkipToPair(const unsigned char* t, unsigned p, unsi
         const std::uint64_t z = (x ^ first) | (y ^ second);
         return (z - ones) & ~z & highs;
     };
-#if defined(__SSE2__)
-    // Where the target has SSE2 (every x86-64), the same test in vector
-    // registers.
-    const __m128i firsts = _mm_set1_epi8(static_cast<char>(firstByte));
-    const __m128i seconds = _mm_set1_epi8(static_cast<char>(secondByte));
-    const auto pairsIn16 = [&](unsigned at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + 1));
-        return _mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(x, firsts), _mm_cmpeq_epi8(y, seconds)));
-    };
-    while (n - p >= 33 && !(pairsIn16(p) | pairsIn16(p + 16)))
-        p += 32;
-#endif
     while (n - p >= 17 && !(pairsIn(p) | pairsIn(p + 8)))
         p += 16;
     for (; p + 1 < n; ++p)
-        if (t[p] == firstByte && t[p + 1] == secondByte)
+        if (fitsOne(p))
             return p;
     return n;
+#endif
 }
 
 // The first position at or after p where fixedByte[0] and fixedByte[1]
@@ -157,28 +227,25 @@ unsigned RWCRegexp::Program::SkipToFixed(const unsigned char* t, unsigned p, uns
                 break;
         }
     }
+    if (p > last)
+        return n;
+    const auto fitsOne = [&](unsigned q) { return (t[q + i] | fa) == a && (t[q + j] | fb) == b; };
 #if defined(__SSE2__)
     const __m128i as = _mm_set1_epi8(static_cast<char>(a));
     const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
     const __m128i fas = _mm_set1_epi8(static_cast<char>(fa));
     const __m128i fbs = _mm_set1_epi8(static_cast<char>(fb));
-    const auto both = [&](unsigned at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + j));
+    const auto fits = [&](const unsigned char* at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j));
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
             _mm_cmpeq_epi8(_mm_or_si128(x, fas), as), _mm_cmpeq_epi8(_mm_or_si128(y, fbs), bs))));
     };
-    while (p <= last && last + 1 - p >= 32) {
-        const unsigned mask = both(p) | (both(p + 16) << 16);
-        if (mask != 0)
-            return p + static_cast<unsigned>(__builtin_ctz(mask));
-        p += 32;
-    }
+#else
+    const auto fits = [](const unsigned char*) { return 0u; };
 #endif
-    for (; p <= last; ++p)
-        if ((t[p + i] | fa) == a && (t[p + j] | fb) == b)
-            return p;
-    return n;
+    const unsigned q = FirstPlace(t, p, last, j, fits, fitsOne);
+    return q == RW_NPOS ? n : q;
 }
 
 // The first occurrence of plain at or after start: its only match there is
@@ -291,34 +358,27 @@ unsigned di::detail::regex::FindLiteral(const unsigned char* t, unsigned n, unsi
         }
         return p > last ? RW_NPOS : FindByPrefixTable(t, n, p, lit, m);
     }
+    const auto fitsOne = [&](unsigned q) { return t[q + i] == a && t[q + j] == b; };
 #if defined(__SSE2__)
     const __m128i as = _mm_set1_epi8(static_cast<char>(a));
     const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
-    const auto both = [&](unsigned from) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + from + i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + from + j));
+    const auto fits = [&](const unsigned char* from) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j));
         return static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, as), _mm_cmpeq_epi8(y, bs))));
     };
-    // 32 places a step (two independent tests, one branch), then 16.
-    for (unsigned width = 32; width >= 16; width -= 16) {
-        while (p <= last && last + 1 - p >= width && !tooCostly) {
-            unsigned mask = both(p);
-            if (width == 32)
-                mask |= both(p + 16) << 16;
-            while (mask != 0) {
-                const unsigned q = p + static_cast<unsigned>(__builtin_ctz(mask));
-                if (at(q))
-                    return q;
-                mask &= mask - 1;
-            }
-            p += width;
-        }
-    }
+#else
+    const auto fits = [](const unsigned char*) { return 0u; };
 #endif
-    for (; p <= last && !tooCostly; ++p)
-        if (t[p + i] == a && t[p + j] == b && at(p))
-            return p;
+    while (p <= last && !tooCostly) {
+        const unsigned q = FirstPlace(t, p, last, j, fits, fitsOne);
+        if (q == RW_NPOS)
+            return RW_NPOS;
+        if (at(q))
+            return q;
+        p = q + 1;
+    }
     return p > last ? RW_NPOS : FindByPrefixTable(t, n, p, lit, m);
 }
 
