@@ -65,6 +65,7 @@ DWORD ChildPipe::Cancel() noexcept {
 void ChildPipe::Close() noexcept {
     Cancel();
     pipe_.Reset();
+    event_.Reset();
 }
 
 ChildPipe::Step ChildPipe::Finish(DWORD& bytes, unsigned long& error) {

@@ -32,7 +32,7 @@ public:
     /// (inheritable) goes to childEnd. The system's code on failure.
     unsigned long Create(bool childReads, OwnedHandle& childEnd);
     bool IsOpen() const { return pipe_.IsValid(); }
-    /// Cancels an operation still pending and closes this end.
+    /// Cancels an operation still pending and closes this end and its event.
     void Close() noexcept;
 
     /// Reads: starts a read when none is pending, or looks whether the

@@ -10,6 +10,10 @@
 //   grandchild          starts itself as "sleep", writes the new process's
 //                       id, then sleeps as it does
 //   sleep               sleeps (at most 60 s) until ended
+//   keeper              starts itself as "sleep" through DIChildProcess with
+//                       KillOnClose, writes the new process's id, sleeps
+#include "di/DIChildProcess.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -104,6 +108,18 @@ int main(int argc, char** argv) {
         CloseHandle(info.hThread);
         CloseHandle(info.hProcess);
         Print(std::to_string(info.dwProcessId) + "\n");
+        Sleep(60000);
+    } else if (mode == "keeper") {
+        char self[MAX_PATH * 4];
+        if (!GetModuleFileNameA(nullptr, self, sizeof self))
+            return 3;
+        DICommandLine line("");
+        line.AppendArgument(self);
+        line.AppendArgument("sleep");
+        DIChildProcess child(line);
+        child.KillOnClose(1);
+        child.Start();
+        Print(std::to_string(child.Id()) + "\n");
         Sleep(60000);
     } else if (mode == "sleep") {
         Sleep(60000);

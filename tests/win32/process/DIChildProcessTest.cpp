@@ -474,6 +474,20 @@ TEST(DIChildProcessTest, KillOnCloseEndsTheTreeWithTheObject) {
     CloseHandle(grandchild);
 }
 
+// A child kept with KillOnClose ends when the process that keeps it ends,
+// however it ends.
+TEST(DIChildProcessTest, KillOnCloseEndsTheTreeWithTheParentProcess) {
+    DIChildProcess keeper(LineOf(Probe(), {"keeper"}));
+    const HANDLE kept = StartGrandchild(keeper);
+    ASSERT_NE(nullptr, kept);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(kept, 0));
+    // The keeper alone, not its job.
+    ASSERT_TRUE(TerminateProcess(keeper.Handle(), 9));
+    EXPECT_EQ(1, keeper.Wait(ditest::kGuard));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(kept, ditest::kGuard));
+    CloseHandle(kept);
+}
+
 TEST(DIChildProcessTest, WithoutKillOnCloseTheChildGoesOn) {
     HANDLE process = nullptr;
     {
@@ -560,31 +574,24 @@ struct ErrorCase {
     const char* what;
     Args line; // "<probe>" for the probe, "<dir>" for the test's directory
     const char* directory;
+    const char* inputFile; // a missing file fails after the pipes are made
     DIChildProcessE::reason reason;
     unsigned long code;
 };
 
 const ErrorCase kErrorCases[] = {
-    {"bare name not found", {"di_no_such_program"}, nullptr, DIChildProcessE::program_not_found, 2},
-    {"path not found",
-     {"C:\\di-no-such\\prog.exe"},
-     nullptr,
-     DIChildProcessE::program_not_found,
-     3},
-    {"no program", {""}, nullptr, DIChildProcessE::program_not_found, 2},
-    {"directory as program", {"<dir>\\sub.exe"}, nullptr, DIChildProcessE::access_denied, 5},
-    {"bad directory", {"<probe>", "cwd"}, "C:\\di-no-such\\dir", DIChildProcessE::bad_directory, 3},
-    {"file as directory", {"<probe>", "cwd"}, "<probe>", DIChildProcessE::bad_directory, 267},
-    {"line too long",
-     {"<probe>", std::string(33000, 'a')},
-     nullptr,
-     DIChildProcessE::command_line_too_long,
-     0},
-    {"NUL in argument",
-     {"<probe>", std::string("a\0b", 3)},
-     nullptr,
-     DIChildProcessE::invalid_argument,
-     0},
+    // clang-format off
+    {"bare name not found", {"di_no_such_program"}, nullptr, nullptr, DIChildProcessE::program_not_found, 2},
+    {"path not found", {"C:\\di-no-such\\prog.exe"}, nullptr, nullptr, DIChildProcessE::program_not_found, 3},
+    {"no program", {""}, nullptr, nullptr, DIChildProcessE::program_not_found, 2},
+    {"directory as program", {"<dir>\\sub.exe"}, nullptr, nullptr, DIChildProcessE::access_denied, 5},
+    {"bad directory", {"<probe>", "cwd"}, "C:\\di-no-such\\dir", nullptr, DIChildProcessE::bad_directory, 3},
+    {"file as directory", {"<probe>", "cwd"}, "<probe>", nullptr, DIChildProcessE::bad_directory, 267},
+    {"line too long", {"<probe>", std::string(33000, 'a')}, nullptr, nullptr, DIChildProcessE::command_line_too_long, 0},
+    {"NUL in argument", {"<probe>", std::string("a\0b", 3)}, nullptr, nullptr, DIChildProcessE::invalid_argument, 0},
+    {"input file missing", {"<probe>", "cwd"}, nullptr, "<dir>\\missing.txt", DIChildProcessE::io_failed, 2},
+    {"not a program", {"<dir>\\text.exe"}, nullptr, nullptr, DIChildProcessE::start_failed, 193},
+    // clang-format on
 };
 
 class ErrorsTest : public ditest::FileTestDirectory,
@@ -602,6 +609,11 @@ std::string Substitute(std::string text, const std::string& dir) {
 
 TEST_P(ErrorsTest, StartRefusesWithReasonAndCodeAndLeavesNoHandle) {
     ASSERT_TRUE(CreateDirectoryA((dir_ + "\\sub.exe").c_str(), nullptr));
+    const HANDLE text = CreateFileA((dir_ + "\\text.exe").c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(text, "not a program\r\n", 15, &written, nullptr);
+    CloseHandle(text);
     const ErrorCase& row = GetParam();
     DICommandLine line("");
     for (const std::string& argument : row.line) {
@@ -612,17 +624,27 @@ TEST_P(ErrorsTest, StartRefusesWithReasonAndCodeAndLeavesNoHandle) {
     if (row.directory)
         child.Directory(Substitute(row.directory, dir_).c_str());
     child.Output(DIChildProcess::pipe);
-    child.Input(DIChildProcess::pipe);
+    child.Error(DIChildProcess::pipe);
+    if (row.inputFile)
+        child.Input(DIChildProcess::file, Substitute(row.inputFile, dir_).c_str());
+    else
+        child.Input(DIChildProcess::pipe);
+    const auto attempt = [&child, &row] {
+        try {
+            child.Start();
+            ADD_FAILURE() << "started";
+            child.Kill();
+        } catch (const DIChildProcessE& e) {
+            EXPECT_EQ(row.reason, e.Reason()) << e.Explanation();
+            EXPECT_EQ(row.code, e.SystemCode()) << e.Explanation();
+            EXPECT_NE(std::string(), e.Explanation());
+        }
+    };
+    // The first attempt may make what the system keeps for the process once
+    // (its first process start, say); a further one leaves nothing open.
+    attempt();
     const HANDLE next = NextHandleValue();
-    try {
-        child.Start();
-        ADD_FAILURE() << "started";
-        child.Kill();
-    } catch (const DIChildProcessE& e) {
-        EXPECT_EQ(row.reason, e.Reason()) << e.Explanation();
-        EXPECT_EQ(row.code, e.SystemCode()) << e.Explanation();
-        EXPECT_NE(std::string(), e.Explanation());
-    }
+    attempt();
     EXPECT_EQ(next, NextHandleValue());
     EXPECT_EQ(0u, child.Id());
     EXPECT_EQ(nullptr, child.Handle());
