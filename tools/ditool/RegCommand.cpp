@@ -1,9 +1,10 @@
 // ditool reg: typed reads and writes of registry values through DIRegKey,
 // value, key and tree deletion, key information, the enumeration of values
-// and subkeys (one key or a whole tree), and export to and import from the
-// system's .reg files.
+// and subkeys (one key or a whole tree), export to and import from the
+// system's .reg files, and a watch of a key's changes.
 #include "RegExchange.h"
 #include "RegValueTypes.h"
+#include "RegWatch.h"
 
 #include "di/DIRegKeyInfo.h"
 
@@ -215,7 +216,7 @@ int TreeCommand(const Arguments& parsed, std::ostream& out) {
     return 0;
 }
 
-const char kActions[] = "get, set, delete, list, tree, export or import";
+const char kActions[] = "get, set, delete, list, tree, export, import or watch";
 
 int RunReg(const std::vector<std::string>& args, std::ostream& out) {
     std::vector<OptionDef> options;
@@ -225,13 +226,17 @@ int RunReg(const std::vector<std::string>& args, std::ostream& out) {
     options.push_back({"tree", false});
     options.push_back({"as", true});
     options.push_back({"skip-unreadable", false});
+    options.push_back({"timeout", true});
+    options.push_back({"count", true});
     const Arguments parsed(args, options);
     parsed.ExpectOperands(1, ~0u, (std::string("action (") + kActions + ")").c_str());
     const std::string action = parsed.Operands().front();
     if (action != "get" && action != "set" && TypeFlag(parsed))
         Usage("a type is given with get and set only");
-    if (action != "delete" && parsed.Has("tree"))
-        Usage("--tree is given with delete only");
+    if (action != "delete" && action != "watch" && parsed.Has("tree"))
+        Usage("--tree is given with delete and watch only");
+    if (action != "watch" && (parsed.Has("timeout") || parsed.Has("count")))
+        Usage("--timeout and --count are given with watch only");
     if (action != "export" && action != "import" && parsed.Has("as"))
         Usage("--as is given with export and import only");
     if (action != "export" && parsed.Has("skip-unreadable"))
@@ -252,6 +257,8 @@ int RunReg(const std::vector<std::string>& args, std::ostream& out) {
         return Export(parsed, out);
     if (action == "import")
         return Import(parsed, out);
+    if (action == "watch")
+        return Watch(parsed, out);
     Usage("unknown action '" + action + "' (" + kActions + ")");
 }
 
@@ -270,6 +277,7 @@ extern const Command kRegCommand = {
     "       ditool reg tree KEY\n"
     "       ditool reg export KEY FILE [--as KEY2] [--skip-unreadable]\n"
     "       ditool reg import FILE [--as KEY2]\n"
+    "       ditool reg watch KEY [--tree] [--timeout MS] [--count N]\n"
     "       every action also takes --view 32|64 and --json\n"
     "\n"
     "KEY is a root (HKCR, HKCC, HKCU, HKDD, HKLM, HKU or the HKEY_ names) and\n"
@@ -313,6 +321,13 @@ extern const Command kRegCommand = {
     "         registry links inside it do not come back: the error names a link).\n"
     "         When undoing fails too, the error names each key or value left as\n"
     "         the import changed it.\n"
+    "watch    prints a line \"change N: KEY\" (with --json a JSON document on\n"
+    "         one line) for each change of the key's values, subkeys, attributes\n"
+    "         or security (of every key below it with --tree), as it happens;\n"
+    "         changes made close together may make one line. It ends with exit\n"
+    "         code 0 after MS milliseconds (--timeout) or the N-th change\n"
+    "         (--count), and with exit code 3 when the key does not exist or is\n"
+    "         deleted while watched\n"
     "\n"
     "In the text form a name or text is quoted, with \\\\, \\\", \\n, \\r, \\t and\n"
     "\\xHH escapes, when it is empty, begins or ends with a blank, begins with\n"

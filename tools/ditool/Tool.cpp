@@ -27,6 +27,7 @@ void SystemFailure(const std::string& text) {
 namespace {
 
 bool jsonWanted = false;
+bool outputStreamed = false;
 
 } // namespace
 
@@ -36,6 +37,14 @@ void WantJson() {
 
 bool JsonWanted() {
     return jsonWanted;
+}
+
+void OutputStreamed() {
+    outputStreamed = true;
+}
+
+bool OutputWasStreamed() {
+    return outputStreamed;
 }
 
 nlohmann::json& Json() {

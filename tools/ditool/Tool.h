@@ -52,6 +52,11 @@ struct SystemError {
 bool JsonWanted();
 /// The document the command fills for --json; an object until it is set.
 nlohmann::json& Json();
+/// Tells main that the command printed its output as it went (a watch's
+/// lines, each flushed): main then prints neither the text nor Json() after it.
+void OutputStreamed();
+/// True once OutputStreamed was called.
+bool OutputWasStreamed();
 
 /// A failure found after output that stays shown (what was reached before
 /// it): prints "ditool <command>: <text>" on stderr and returns the exit
@@ -142,5 +147,6 @@ extern const Command kVersionCommand;
 extern const Command kOsCommand;
 extern const Command kTempCommand;
 extern const Command kErrorCommand;
+extern const Command kRunCommand;
 
 } // namespace ditool

@@ -26,7 +26,7 @@ namespace {
 using namespace ditool;
 
 const Command* const kCommands[] = {&kArgsCommand,    &kUrlCommand, &kSubstCommand, &kRegCommand,
-                                    &kVersionCommand, &kOsCommand,  &kTempCommand,  &kErrorCommand};
+                                    &kVersionCommand, &kOsCommand,  &kTempCommand,  &kErrorCommand, &kRunCommand};
 
 const Command* Find(const std::string& name) {
     for (const Command* command : kCommands)
@@ -245,6 +245,8 @@ int wmain(int argc, wchar_t** argv) {
             std::cerr << where << ": " << failure << std::endl;
         return code;
     }
+    if (OutputWasStreamed())
+        return code;
     // help asked for with --json is the text, as a document
     if (JsonWanted() && Json().empty() && !out.str().empty())
         Json() = {{"help", out.str()}};

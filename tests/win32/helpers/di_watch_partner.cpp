@@ -18,6 +18,8 @@
 //     create         make KEY
 //     own:MUTEX      create the named mutex owned; it is abandoned when
 //                    this process ends
+//     repeat:EVENT   do the next step again and again, with no pause,
+//                    until the named event is set (at most the guard)
 #include "support/NamedEvents.h"
 
 #include <windows.h>
@@ -95,6 +97,23 @@ bool Step(const std::string& step) {
     return false;
 }
 
+// Runs step until the event named is set; false when it fails or the guard
+// passes first.
+bool Repeat(const char* event, const std::string& step) {
+    const HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, event);
+    if (!stop)
+        return false;
+    const ULONGLONG end = GetTickCount64() + ditest::kGuard;
+    bool done = false;
+    while (!done && GetTickCount64() < end) {
+        if (!Step(step))
+            break;
+        done = WaitForSingleObject(stop, 0) == WAIT_OBJECT_0;
+    }
+    CloseHandle(stop);
+    return done;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,8 +123,13 @@ int main(int argc, char** argv) {
     const int view = std::atoi(argv[2]);
     g_view = view == 32 ? KEY_WOW64_32KEY : view == 64 ? KEY_WOW64_64KEY : 0;
     g_key = argv[3];
-    for (int i = 4; i < argc; ++i)
-        if (!Step(argv[i]))
+    for (int i = 4; i < argc; ++i) {
+        const std::string step = argv[i];
+        const bool ok = step.rfind("repeat:", 0) == 0
+                            ? i + 1 < argc && Repeat(step.c_str() + 7, argv[++i])
+                            : Step(step);
+        if (!ok)
             return 20 + (i - 4);
+    }
     return 0;
 }

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"unknown view", "reg get HKCU\\Software --view 16", "ditool reg",
                      "'16' is not a registry view (32 or 64)"},
         BadInputCase{"tree option with get", "reg get HKCU\\Software x --tree", "ditool reg",
-                     "--tree is given with delete only"},
+                     "--tree is given with delete and watch only"},
         BadInputCase{"qword too large",
                      "reg set HKCU\\Software\\DITest\\ditool n 18446744073709551616 --qword",
                      "ditool reg", "too large for a REG_QWORD"},
