@@ -128,9 +128,7 @@ void RWCRegexp::Program::FindSecondBytes() {
 
 // The tables, built by the first search that needs them and published
 // once; a thread that loses the race to publish drops its own.
-const Tables& RWCRegexp::Program::GetTables() const {
-    if (const Tables* made = tables_.Get())
-        return *made;
+const Tables& RWCRegexp::Program::MakeTables() const {
     auto made = std::make_unique<Tables>();
     BuildTables(*made);
     return *tables_.Publish(made.release());

@@ -9,10 +9,10 @@
 using namespace di::detail::regex;
 
 // The end of the longest match starting at p, or RW_NPOS.
-unsigned RWCRegexp::Program::Longest(const unsigned char* t, unsigned n, unsigned p,
-                                     unsigned* stop) const {
+inline unsigned RWCRegexp::Program::Longest(const Tables& tb, const unsigned char* t, unsigned n,
+                                            unsigned p, unsigned* stop) const {
     unsigned last = RW_NPOS;
-    const Dfa& fwdDfa = GetTables().fwdDfa;
+    const Dfa& fwdDfa = tb.fwdDfa;
     if (fwdDfa.Ok()) {
         const std::uint32_t* next = fwdDfa.next.data();
         const std::uint32_t limit = fwdDfa.limit;
@@ -291,44 +291,46 @@ unsigned RWCRegexp::Program::FindLarge(const unsigned char* t, unsigned n, unsig
     return bestStart;
 }
 
-unsigned RWCRegexp::Program::Find(const unsigned char* t, unsigned n, unsigned start,
-                                  unsigned& len) const {
-    if (anchorBegin && start != 0)
-        return RW_NPOS;
-    if (!plain.empty())
+// The shapes other than the common two (Find, RegexProgram.h).
+unsigned RWCRegexp::Program::FindShaped(const unsigned char* t, unsigned n, unsigned start,
+                                        unsigned& len) const {
+    switch (engine) {
+    case Engine::Plain:
         return FindPlain(t, n, start, len);
-    if (!small) {
+    case Engine::Large:
+        if (anchorBegin && start != 0)
+            return RW_NPOS;
         if (required.count != 0 && di::detail::regex::ScanRanges(required, t, start, n) == n)
             return RW_NPOS;
         return FindLarge(t, n, start, len);
-    }
-    if (anchorBegin) {
-        const unsigned end = Longest(t, n, 0);
+    case Engine::Begin: {
+        if (start != 0)
+            return RW_NPOS;
+        const unsigned end = Longest(GetTables(), t, n, 0);
         if (end == RW_NPOS || (anchorEnd && end != n))
             return RW_NPOS;
         len = end;
         return 0;
     }
-    if (anchorEnd) {
+    case Engine::End: {
         const unsigned s = LeftmostToEnd(t, n, start);
         if (s == RW_NPOS)
             return RW_NPOS;
         len = n - s;
         return s;
     }
-    if (emptyMatch) {
-        len = Longest(t, n, start) - start;
+    case Engine::Empty:
+        len = Longest(GetTables(), t, n, start) - start;
         return start;
+    case Engine::Small:
+        break;
     }
-    // A byte of the required set is looked for first: where there is none,
-    // one scan settles it.
-    if (required.count != 0 && di::detail::regex::ScanRanges(required, t, start, n) == n)
-        return RW_NPOS;
     return FindSmall(t, n, start, len);
 }
 
 unsigned RWCRegexp::Program::FindSmall(const unsigned char* t, unsigned n, unsigned start,
                                        unsigned& len) const {
+    const Tables& tb = GetTables();
     if (firstSparse || firstByte >= 0 || fixedPair) {
         // Places where a match can begin are rare: try each in turn. A try
         // that fails costs the bytes it read; once those outgrow the bytes
@@ -340,7 +342,7 @@ unsigned RWCRegexp::Program::FindSmall(const unsigned char* t, unsigned n, unsig
             if (p >= n)
                 return RW_NPOS; // a match that is never empty needs a byte
             unsigned stop = p;
-            const unsigned end = Longest(t, n, p, &stop);
+            const unsigned end = Longest(tb, t, n, p, &stop);
             if (end != RW_NPOS) {
                 len = end - p;
                 return p;
@@ -353,15 +355,21 @@ unsigned RWCRegexp::Program::FindSmall(const unsigned char* t, unsigned n, unsig
             }
         }
     }
+    return FindDense(tb, t, n, start, len);
+}
+
+// The search from start where places that begin a match are common, or have
+// proved so: the searching automaton, then the simulation.
+unsigned RWCRegexp::Program::FindDense(const Tables& tb, const unsigned char* t, unsigned n,
+                                       unsigned start, unsigned& len) const {
     unsigned from = start;
-    const Tables& tb = GetTables();
     if (tb.searchDfa.Ok()) {
         from = MatchRegion(tb, t, n, start);
         if (from == RW_NPOS)
             return RW_NPOS;
         // The region begins where a match can; usually one does, and then it
         // is the leftmost. Otherwise the leftmost starts later.
-        const unsigned end = Longest(t, n, from);
+        const unsigned end = Longest(tb, t, n, from);
         if (end != RW_NPOS) {
             len = end - from;
             return from;
@@ -372,7 +380,7 @@ unsigned RWCRegexp::Program::FindSmall(const unsigned char* t, unsigned n, unsig
         case Lazy::None:
             return RW_NPOS;
         case Lazy::Found: {
-            const unsigned end = Longest(t, n, from);
+            const unsigned end = Longest(tb, t, n, from);
             if (end != RW_NPOS) {
                 len = end - from;
                 return from;

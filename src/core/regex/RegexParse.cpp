@@ -189,6 +189,51 @@ void RWCRegexp::Program::Analyse() {
     // A plain literal is found by scans alone.
     if (plain.empty() && steps.size() <= kMaxSmallSteps)
         PrepareSmall();
+    Choose();
+}
+
+void RWCRegexp::Program::Choose() {
+    if (!plain.empty())
+        engine = Engine::Plain;
+    else if (!small)
+        engine = Engine::Large;
+    else if (anchorBegin)
+        engine = Engine::Begin;
+    else if (anchorEnd)
+        engine = Engine::End;
+    else if (emptyMatch)
+        engine = Engine::Empty;
+    else
+        engine = Engine::Small;
+    const auto fill = [this](unsigned k, unsigned char c) {
+        for (unsigned char& b : skipBytes[k])
+            b = c;
+    };
+    if (fixedPair) {
+        const bool firstRarer = Commonness(fixedByte[0]) <= Commonness(fixedByte[1]);
+        fixedRareK = firstRarer ? 0 : 1;
+        fixedRare = fixedByte[fixedRareK];
+        fixedWant = fixedByte[1 - fixedRareK];
+        fixedWantFold = fixedFold[1 - fixedRareK];
+        fixedMemchr = Rare(fixedRare) && fixedFold[fixedRareK] == 0;
+        for (unsigned k = 0; k < 2; ++k) {
+            fill(k, fixedByte[k]);
+            fill(2 + k, fixedFold[k]);
+        }
+    } else if (firstByte >= 0 && secondByte >= 0) {
+        fill(0, static_cast<unsigned char>(firstByte));
+        fill(1, static_cast<unsigned char>(secondByte));
+    }
+    if (fixedPair)
+        skipBy = SkipBy::Fixed;
+    else if (secondByte >= 0 && !Rare(static_cast<unsigned char>(firstByte)))
+        skipBy = SkipBy::Pair;
+    else if (firstByte >= 0)
+        skipBy = SkipBy::Byte;
+    else if (firstRanges.count != 0)
+        skipBy = SkipBy::Ranges;
+    else
+        skipBy = SkipBy::Set;
 }
 
 // The first byte of a match comes from the sets of the steps up to and

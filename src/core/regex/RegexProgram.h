@@ -192,10 +192,13 @@ struct Tables {
 };
 
 // A byte set as at most four ranges lo..hi, so a scan can test sixteen bytes
-// at once; count is 0 when the set needs more.
+// at once; count is 0 when the set needs more. los[k] and widths[k] hold
+// lo[k] and hi[k] - lo[k] sixteen times, ready for a vector register.
 struct Ranges {
     unsigned char lo[4] = {}, hi[4] = {};
     unsigned count = 0;
+    alignas(16) unsigned char los[4][16] = {};
+    alignas(16) unsigned char widths[4][16] = {};
 
     void Of(const ByteSet& set) {
         count = 0;
@@ -212,7 +215,12 @@ struct Ranges {
                 return;
             }
             lo[count] = static_cast<unsigned char>(c);
-            hi[count++] = static_cast<unsigned char>(e);
+            hi[count] = static_cast<unsigned char>(e);
+            for (unsigned char& b : los[count])
+                b = lo[count];
+            for (unsigned char& b : widths[count])
+                b = static_cast<unsigned char>(e - c);
+            ++count;
             c = e + 1;
         }
     }
@@ -336,7 +344,27 @@ struct RWCRegexp::Program {
             Analyse();
     }
 
-    unsigned Find(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
+    // The leftmost match at or after start (start <= n), its length in len.
+    unsigned Find(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const {
+        if (engine == Engine::Small) {
+            // A byte of the required set is looked for first: where there
+            // is none, one scan settles it.
+            if (required.count != 0 && di::detail::regex::ScanRanges(required, t, start, n) == n)
+                return RW_NPOS;
+            return FindSmall(t, n, start, len);
+        }
+        if (engine == Engine::Plain)
+            return FindPlain(t, n, start, len);
+        return FindShaped(t, n, start, len);
+    }
+
+    // The search a pattern's shape takes, and the skip to where a match can
+    // begin, both chosen once when the pattern is built (Choose) so that a
+    // call tests one value for each, not every flag.
+    enum class Engine : std::uint8_t { Plain, Large, Begin, End, Empty, Small };
+    enum class SkipBy : std::uint8_t { Fixed, Pair, Byte, Ranges, Set };
+    Engine engine = Engine::Small;
+    SkipBy skipBy = SkipBy::Set;
 
     // Parsing (RegexParse.cpp).
     RWCString pattern;
@@ -372,6 +400,17 @@ struct RWCRegexp::Program {
     unsigned fixedAt[2] = {0, 0};
     unsigned char fixedByte[2] = {0, 0};
     unsigned char fixedFold[2] = {0, 0};
+    // How the skip to the fixed pair begins (Choose): where the rarer byte
+    // is rare indeed and not folded, memchr looks for fixedRare at
+    // fixedAt[fixedRareK], then fixedWant (or-ed with fixedWantFold) is
+    // tested at fixedAt[1 - fixedRareK].
+    bool fixedMemchr = false;
+    unsigned fixedRareK = 0;
+    unsigned char fixedRare = 0, fixedWant = 0, fixedWantFold = 0;
+    // The bytes the vector scans compare with, sixteen times each: for the
+    // fixed pair fixedByte[0], fixedByte[1], fixedFold[0], fixedFold[1]; for
+    // the byte pair firstByte and secondByte.
+    alignas(16) unsigned char skipBytes[4][16] = {};
 
     // The required set (RegexParse.cpp, for RegexMatch.cpp): the set of a
     // step that every match passes once, rare and a few ranges, looked for
@@ -407,9 +446,15 @@ private:
     void FindPlainLiteral();
     void PrepareSmall();
     void FindSecondBytes();
+    void Choose();
 
     // The tables, built on first use.
-    const Tables& GetTables() const;
+    const Tables& GetTables() const {
+        if (const Tables* made = tables_.Get())
+            return *made;
+        return MakeTables();
+    }
+    const Tables& MakeTables() const;
     void BuildTables(Tables& tables) const;
     void BuildPairs(Tables& tables) const;
     di::detail::regex::LazyTables tables_;
@@ -417,9 +462,27 @@ private:
     using LargeThread = di::detail::regex::LargeThread;
     using LargeScratch = di::detail::regex::LargeScratch;
 
-    unsigned Skip(const unsigned char* t, unsigned p, unsigned n) const;
+    unsigned Skip(const unsigned char* t, unsigned p, unsigned n) const {
+        if (p >= n)
+            return n;
+        switch (skipBy) {
+        case SkipBy::Fixed:
+            return SkipToFixed(t, p, n);
+        case SkipBy::Pair:
+            return SkipToPair(t, p, n);
+        case SkipBy::Byte:
+            return SkipToByte(t, p, n);
+        case SkipBy::Ranges:
+            return di::detail::regex::ScanRanges(firstRanges, t, p, n);
+        case SkipBy::Set:
+            break;
+        }
+        while (p < n && !first.Has(t[p]))
+            ++p;
+        return p;
+    }
+    unsigned SkipToByte(const unsigned char* t, unsigned p, unsigned n) const;
     unsigned SkipToPair(const unsigned char* t, unsigned p, unsigned n) const;
-    unsigned SkipToFirst(const unsigned char* t, unsigned p, unsigned n) const;
     unsigned SkipToFixed(const unsigned char* t, unsigned p, unsigned n) const;
     unsigned FindPlain(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
     // Past the bytes from p on that keep a tabulated run in state s. Runs
@@ -433,8 +496,10 @@ private:
     }
     // The end of the longest match from p, or RW_NPOS; *stop, when given,
     // is where the run ended (the text read).
-    unsigned Longest(const unsigned char* t, unsigned n, unsigned p,
-                     unsigned* stop = nullptr) const;
+    // Inline: it runs once or a few times a call, over a few bytes.
+    [[gnu::always_inline]] inline unsigned Longest(const Tables& tb, const unsigned char* t,
+                                                   unsigned n, unsigned p,
+                                                   unsigned* stop = nullptr) const;
     unsigned LeftmostToEnd(const unsigned char* t, unsigned n, unsigned start) const;
     unsigned MatchRegion(const Tables& tb, const unsigned char* t, unsigned n,
                          unsigned start) const;
@@ -444,4 +509,7 @@ private:
     unsigned SearchSmall(const unsigned char* t, unsigned n, unsigned p, unsigned& len) const;
     unsigned FindLarge(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
     unsigned FindSmall(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
+    unsigned FindShaped(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
+    unsigned FindDense(const Tables& tb, const unsigned char* t, unsigned n, unsigned start,
+                       unsigned& len) const;
 };

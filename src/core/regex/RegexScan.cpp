@@ -4,6 +4,7 @@
 #include "core/regex/RegexProgram.h"
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,53 +14,68 @@ using namespace di::detail::regex;
 
 namespace {
 
-// The first of the places p..last that fits, or RW_NPOS (p <= last). fits(at)
-// answers for the sixteen places from at as a mask (bit k: place at + k),
-// reading at[0 .. reach + 15], which last + reach < n keeps inside the text;
-// fitsOne(q) answers for place q alone. Whole blocks go first, two at a
-// time; the places left are one block ending at last with the places before
-// p masked off, or, where the text is shorter than a block, a copy padded
-// with zeros, so a short text costs a block or two, not a loop per place.
-template <class Fits, class FitsOne>
-unsigned FirstPlace(const unsigned char* t, unsigned p, unsigned last, unsigned reach,
-                    [[maybe_unused]] Fits fits, FitsOne fitsOne) {
 #if defined(__SSE2__)
-    while (p <= last && last - p >= 31) {
-        const unsigned mask = fits(t + p) | (fits(t + p + 16) << 16);
-        if (mask != 0)
-            return p + static_cast<unsigned>(__builtin_ctz(mask));
-        p += 32;
-    }
-    if (p > last)
-        return RW_NPOS;
-    if (last - p >= 15) {
-        if (const unsigned mask = fits(t + p))
-            return p + static_cast<unsigned>(__builtin_ctz(mask));
-        p += 16;
+// Sixteen bytes from at, or with Half eight (the rest zero).
+template <bool Half> __m128i Load(const unsigned char* at) {
+    if constexpr (Half)
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    else
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+using Whole = std::false_type;
+using Half = std::true_type;
+#endif
+
+// The first of the places p..last that fits, or RW_NPOS (p <= last).
+// fits(Whole{}, at) answers for the sixteen places from at as a mask (bit k:
+// place at + k), fits(Half{}, at) for eight, reading no further than the
+// last of those places reads, which is inside the text up to last;
+// fitsOne(q) answers for place q alone. Whole blocks go first, two at a
+// time; the places left are one more block ending at last, with the places
+// before p masked off, or, with fewer than 16 places, half blocks the same
+// way, so a short text costs a block or two, not a loop per place.
+template <class Fits, class FitsOne>
+unsigned FirstPlace(const unsigned char* t, unsigned p, unsigned last, [[maybe_unused]] Fits fits,
+                    FitsOne fitsOne) {
+#if defined(__SSE2__)
+    const auto first = [p](unsigned mask) {
+        return mask != 0 ? p + static_cast<unsigned>(__builtin_ctz(mask)) : RW_NPOS;
+    };
+    if (last >= 15) {
+        while (p <= last && last - p >= 31) {
+            const unsigned mask = fits(Whole{}, t + p) | (fits(Whole{}, t + p + 16) << 16);
+            if (mask != 0)
+                return p + static_cast<unsigned>(__builtin_ctz(mask));
+            p += 32;
+        }
         if (p > last)
             return RW_NPOS;
-    }
-    unsigned mask = 0;
-    if (last >= 15) {
+        if (last - p >= 15) {
+            if (const unsigned mask = fits(Whole{}, t + p))
+                return p + static_cast<unsigned>(__builtin_ctz(mask));
+            p += 16;
+            if (p > last)
+                return RW_NPOS;
+        }
         const unsigned base = last - 15;
-        mask = fits(t + base) >> (p - base);
-    } else if (reach <= 48) {
-        unsigned char padded[64] = {};
-        std::memcpy(padded, t + p, last - p + 1 + reach);
-        mask = fits(padded) & ((1u << (last - p + 1)) - 1);
-    } else {
-        for (; p <= last; ++p)
-            if (fitsOne(p))
-                return p;
-        return RW_NPOS;
+        return first(fits(Whole{}, t + base) >> (p - base));
     }
-    return mask != 0 ? p + static_cast<unsigned>(__builtin_ctz(mask)) : RW_NPOS;
-#else
+    if (last >= 7) {
+        if (last - p >= 7) {
+            if (const unsigned mask = fits(Half{}, t + p) & 0xFF)
+                return p + static_cast<unsigned>(__builtin_ctz(mask));
+            p += 8;
+            if (p > last)
+                return RW_NPOS;
+        }
+        const unsigned base = last - 7;
+        return first((fits(Half{}, t + base) & 0xFF) >> (p - base));
+    }
+#endif
     for (; p <= last; ++p)
         if (fitsOne(p))
             return p;
     return RW_NPOS;
-#endif
 }
 
 // ScanRanges for k ranges, k a constant so the tests unroll.
@@ -68,12 +84,12 @@ unsigned ScanRangesOf(const Ranges& ranges, const unsigned char* t, unsigned p, 
 #if defined(__SSE2__)
     __m128i lo[K], width[K];
     for (unsigned i = 0; i < K; ++i) {
-        lo[i] = _mm_set1_epi8(static_cast<char>(ranges.lo[i]));
-        width[i] = _mm_set1_epi8(static_cast<char>(ranges.hi[i] - ranges.lo[i]));
+        lo[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(ranges.los[i]));
+        width[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(ranges.widths[i]));
     }
     // x - lo <= hi - lo, unsigned, is x in lo..hi: min(d, w) == d.
-    const auto fits = [&](const unsigned char* at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto fits = [&](auto half, const unsigned char* at) {
+        const __m128i x = Load<decltype(half)::value>(at);
         __m128i any = _mm_setzero_si128();
         for (unsigned i = 0; i < K; ++i) {
             const __m128i d = _mm_sub_epi8(x, lo[i]);
@@ -82,7 +98,7 @@ unsigned ScanRangesOf(const Ranges& ranges, const unsigned char* t, unsigned p, 
         return static_cast<unsigned>(_mm_movemask_epi8(any));
     };
 #else
-    const auto fits = [](const unsigned char*) { return 0u; };
+    const auto fits = [](auto, const unsigned char*) { return 0u; };
 #endif
     const auto fitsOne = [&](unsigned q) {
         for (unsigned i = 0; i < K; ++i)
@@ -91,54 +107,37 @@ unsigned ScanRangesOf(const Ranges& ranges, const unsigned char* t, unsigned p, 
                 return true;
         return false;
     };
-    const unsigned q = FirstPlace(t, p, n - 1, 0, fits, fitsOne);
+    const unsigned q = FirstPlace(t, p, n - 1, fits, fitsOne);
     return q == RW_NPOS ? n : q;
 }
 
 } // namespace
 
-// The first position at or after p whose byte can begin a match (and, where
-// second applies, whose next byte can follow it; where fixedPair does,
-// with both fixed bytes in place), or n. A thread from a position passed
-// over would die within its first few bytes without matching, so skipping
-// it changes no match and no later state that leads to one.
-unsigned RWCRegexp::Program::Skip(const unsigned char* t, unsigned p, unsigned n) const {
-    if (p >= n)
-        return n;
-    if (fixedPair)
-        return SkipToFixed(t, p, n);
-    if (secondByte >= 0 && !Rare(static_cast<unsigned char>(firstByte)))
-        return SkipToPair(t, p, n);
-    if (firstByte >= 0) {
-        // memchr (the C library's, the fastest scan there is) while the first
-        // byte is rare; where it comes often without a fitting second byte,
-        // the pair scan takes over.
-        const unsigned from = p;
-        unsigned misses = 0;
-        for (;;) {
-            const void* q = std::memchr(t + p, firstByte, n - p);
-            if (!q)
-                return n;
-            p = static_cast<unsigned>(static_cast<const unsigned char*>(q) - t);
-            if (!pairs || (p + 1 < n && second.Has(t[p + 1])))
-                return p;
-            if (++p >= n)
-                return n;
-            if (secondByte >= 0 && p - from < ++misses * 128)
-                return SkipToPair(t, p, n);
-        }
-    }
-    return SkipToFirst(t, p, n);
-}
+// Skip (RegexProgram.h) goes to the first position at or after p whose byte
+// can begin a match (and, where second applies, whose next byte can follow
+// it; where fixedPair does, with both fixed bytes in place), or n. A thread
+// from a position passed over would die within its first few bytes without
+// matching, so skipping it changes no match and no later state that leads
+// to one.
 
-// The first position at or after p whose byte is in first, or n; sixteen
-// bytes at a time where the set is a few ranges.
-unsigned RWCRegexp::Program::SkipToFirst(const unsigned char* t, unsigned p, unsigned n) const {
-    if (firstRanges.count != 0)
-        return di::detail::regex::ScanRanges(firstRanges, t, p, n);
-    while (p < n && !first.Has(t[p]))
-        ++p;
-    return p;
+// The skip to firstByte: memchr (the C library's, the fastest scan there
+// is) while the byte is rare; where it comes often without a fitting second
+// byte, the pair scan takes over.
+unsigned RWCRegexp::Program::SkipToByte(const unsigned char* t, unsigned p, unsigned n) const {
+    const unsigned from = p;
+    unsigned misses = 0;
+    for (;;) {
+        const void* q = std::memchr(t + p, firstByte, n - p);
+        if (!q)
+            return n;
+        p = static_cast<unsigned>(static_cast<const unsigned char*>(q) - t);
+        if (!pairs || (p + 1 < n && second.Has(t[p + 1])))
+            return p;
+        if (++p >= n)
+            return n;
+        if (secondByte >= 0 && p - from < ++misses * 128)
+            return SkipToPair(t, p, n);
+    }
 }
 
 unsigned di::detail::regex::ScanRanges(const Ranges& ranges, const unsigned char* t, unsigned p,
@@ -166,15 +165,15 @@ unsigned RWCRegexp::Program::SkipToPair(const unsigned char* t, unsigned p, unsi
         return n;
     const auto fitsOne = [&](unsigned q) { return t[q] == firstByte && t[q + 1] == secondByte; };
 #if defined(__SSE2__)
-    const __m128i firsts = _mm_set1_epi8(static_cast<char>(firstByte));
-    const __m128i seconds = _mm_set1_epi8(static_cast<char>(secondByte));
-    const auto fits = [&](const unsigned char* at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const __m128i firsts = _mm_load_si128(reinterpret_cast<const __m128i*>(skipBytes[0]));
+    const __m128i seconds = _mm_load_si128(reinterpret_cast<const __m128i*>(skipBytes[1]));
+    const auto fits = [&](auto half, const unsigned char* at) {
+        const __m128i x = Load<decltype(half)::value>(at);
+        const __m128i y = Load<decltype(half)::value>(at + 1);
         return static_cast<unsigned>(_mm_movemask_epi8(
             _mm_and_si128(_mm_cmpeq_epi8(x, firsts), _mm_cmpeq_epi8(y, seconds))));
     };
-    const unsigned q = FirstPlace(t, p, n - 2, 1, fits, fitsOne);
+    const unsigned q = FirstPlace(t, p, n - 2, fits, fitsOne);
     return q == RW_NPOS ? n : q;
 #else
     constexpr std::uint64_t ones = 0x0101010101010101u;
@@ -209,14 +208,13 @@ unsigned RWCRegexp::Program::SkipToFixed(const unsigned char* t, unsigned p, uns
     if (n <= j || p >= n - j)
         return n;                    // too short for a match
     const unsigned last = n - 1 - j; // the last place a match can begin
-    const bool firstRarer = Commonness(a) <= Commonness(b);
-    if (Rare(firstRarer ? a : b) && (firstRarer ? fa : fb) == 0) {
-        const unsigned k = firstRarer ? i : j, other = firstRarer ? j : i;
-        const unsigned char want = firstRarer ? b : a, fold = firstRarer ? fb : fa;
+    if (fixedMemchr) {
+        const unsigned k = fixedAt[fixedRareK], other = fixedAt[1 - fixedRareK];
+        const unsigned char want = fixedWant, fold = fixedWantFold;
         const unsigned from = p;
         unsigned misses = 0;
         while (p <= last) {
-            const void* q = std::memchr(t + p + k, firstRarer ? a : b, last + 1 - p);
+            const void* q = std::memchr(t + p + k, fixedRare, last + 1 - p);
             if (!q)
                 return n;
             p = static_cast<unsigned>(static_cast<const unsigned char*>(q) - t) - k;
@@ -231,20 +229,20 @@ unsigned RWCRegexp::Program::SkipToFixed(const unsigned char* t, unsigned p, uns
         return n;
     const auto fitsOne = [&](unsigned q) { return (t[q + i] | fa) == a && (t[q + j] | fb) == b; };
 #if defined(__SSE2__)
-    const __m128i as = _mm_set1_epi8(static_cast<char>(a));
-    const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
-    const __m128i fas = _mm_set1_epi8(static_cast<char>(fa));
-    const __m128i fbs = _mm_set1_epi8(static_cast<char>(fb));
-    const auto fits = [&](const unsigned char* at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + j));
+    const __m128i as = _mm_load_si128(reinterpret_cast<const __m128i*>(skipBytes[0]));
+    const __m128i bs = _mm_load_si128(reinterpret_cast<const __m128i*>(skipBytes[1]));
+    const __m128i fas = _mm_load_si128(reinterpret_cast<const __m128i*>(skipBytes[2]));
+    const __m128i fbs = _mm_load_si128(reinterpret_cast<const __m128i*>(skipBytes[3]));
+    const auto fits = [&](auto half, const unsigned char* at) {
+        const __m128i x = Load<decltype(half)::value>(at + i);
+        const __m128i y = Load<decltype(half)::value>(at + j);
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
             _mm_cmpeq_epi8(_mm_or_si128(x, fas), as), _mm_cmpeq_epi8(_mm_or_si128(y, fbs), bs))));
     };
 #else
-    const auto fits = [](const unsigned char*) { return 0u; };
+    const auto fits = [](auto, const unsigned char*) { return 0u; };
 #endif
-    const unsigned q = FirstPlace(t, p, last, j, fits, fitsOne);
+    const unsigned q = FirstPlace(t, p, last, fits, fitsOne);
     return q == RW_NPOS ? n : q;
 }
 
@@ -362,17 +360,17 @@ unsigned di::detail::regex::FindLiteral(const unsigned char* t, unsigned n, unsi
 #if defined(__SSE2__)
     const __m128i as = _mm_set1_epi8(static_cast<char>(a));
     const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
-    const auto fits = [&](const unsigned char* from) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + j));
+    const auto fits = [&](auto half, const unsigned char* from) {
+        const __m128i x = Load<decltype(half)::value>(from + i);
+        const __m128i y = Load<decltype(half)::value>(from + j);
         return static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, as), _mm_cmpeq_epi8(y, bs))));
     };
 #else
-    const auto fits = [](const unsigned char*) { return 0u; };
+    const auto fits = [](auto, const unsigned char*) { return 0u; };
 #endif
     while (p <= last && !tooCostly) {
-        const unsigned q = FirstPlace(t, p, last, j, fits, fitsOne);
+        const unsigned q = FirstPlace(t, p, last, fits, fitsOne);
         if (q == RW_NPOS)
             return RW_NPOS;
         if (at(q))
