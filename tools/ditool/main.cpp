@@ -26,7 +26,7 @@ namespace {
 using namespace ditool;
 
 const Command* const kCommands[] = {&kArgsCommand,    &kUrlCommand, &kSubstCommand, &kRegCommand,
-                                    &kVersionCommand, &kOsCommand,  &kTempCommand,  &kErrorCommand, &kRunCommand};
+                                    &kVersionCommand, &kOsCommand,  &kTempCommand,  &kErrorCommand};
 
 const Command* Find(const std::string& name) {
     for (const Command* command : kCommands)
