@@ -147,5 +147,6 @@ extern const Command kVersionCommand;
 extern const Command kOsCommand;
 extern const Command kTempCommand;
 extern const Command kErrorCommand;
+extern const Command kRunCommand;
 
 } // namespace ditool

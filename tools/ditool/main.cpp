@@ -25,8 +25,9 @@ namespace {
 
 using namespace ditool;
 
-const Command* const kCommands[] = {&kArgsCommand,    &kUrlCommand, &kSubstCommand, &kRegCommand,
-                                    &kVersionCommand, &kOsCommand,  &kTempCommand,  &kErrorCommand};
+const Command* const kCommands[] = {&kArgsCommand, &kUrlCommand,     &kSubstCommand,
+                                    &kRegCommand,  &kVersionCommand, &kOsCommand,
+                                    &kTempCommand, &kErrorCommand,   &kRunCommand};
 
 const Command* Find(const std::string& name) {
     for (const Command* command : kCommands)
