@@ -216,6 +216,37 @@ unsigned RWCRegexp::Program::SearchSmall(const unsigned char* t, unsigned n, uns
 // The same search for chains too long for one word: a list of (state,
 // earliest start) kept in start order, so the first writer of a state in a
 // step is its earliest start. Time is steps x text length at worst.
+// A long chain of steps that each match once (a phrase with its letters in
+// both cases): each place the skip finds is checked step by step, which
+// costs a few instructions a byte where the simulation keeps lists. Once
+// the checks that fail have read more than twice the bytes passed (and a
+// little), the simulation takes the rest from there, so the time stays
+// linear.
+unsigned RWCRegexp::Program::FindFixedLength(const unsigned char* t, unsigned n, unsigned start,
+                                             unsigned& len) const {
+    const unsigned m = static_cast<unsigned>(steps.size());
+    if (n - start < m)
+        return RW_NPOS;
+    const unsigned last = n - m; // the last place a match can begin
+    std::size_t spent = 0;
+    for (unsigned p = start;;) {
+        p = Skip(t, p, n);
+        if (p > last)
+            return RW_NPOS;
+        unsigned k = 0;
+        while (k < m && sets[steps[k].set].Has(t[p + k]))
+            ++k;
+        if (k == m) {
+            len = m;
+            return p;
+        }
+        spent += k + 1;
+        ++p;
+        if (spent > 2 * static_cast<std::size_t>(p - start) + 256)
+            return FindLarge(t, n, p, len);
+    }
+}
+
 unsigned RWCRegexp::Program::FindLarge(const unsigned char* t, unsigned n, unsigned start,
                                        unsigned& len) const {
     const unsigned m = static_cast<unsigned>(steps.size());
@@ -302,6 +333,8 @@ unsigned RWCRegexp::Program::FindShaped(const unsigned char* t, unsigned n, unsi
             return RW_NPOS;
         if (required.count != 0 && di::detail::regex::ScanRanges(required, t, start, n) == n)
             return RW_NPOS;
+        if (fixedLength && !anchorBegin && !anchorEnd)
+            return FindFixedLength(t, n, start, len);
         return FindLarge(t, n, start, len);
     case Engine::Begin: {
         if (start != 0)

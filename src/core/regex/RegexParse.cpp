@@ -193,6 +193,9 @@ void RWCRegexp::Program::Analyse() {
 }
 
 void RWCRegexp::Program::Choose() {
+    fixedLength = !steps.empty();
+    for (const Step& st : steps)
+        fixedLength = fixedLength && st.rep == Rep::One;
     if (!plain.empty())
         engine = Engine::Plain;
     else if (!small)
@@ -358,8 +361,22 @@ void RWCRegexp::Program::FindPlainLiteral() {
     for (std::size_t k = from; k < steps.size(); ++k)
         plain.push_back(static_cast<char>(sets[steps[k].set].Lowest()));
     leadingDotStar = from == 1;
-    RarestPair(reinterpret_cast<const unsigned char*>(plain.data()),
-               static_cast<unsigned>(plain.size()), rareAt[0], rareAt[1]);
+    const auto* lit = reinterpret_cast<const unsigned char*>(plain.data());
+    const auto m = static_cast<unsigned>(plain.size());
+    RarestPair(lit, m, rareAt[0], rareAt[1]);
+    plainAid.Of(lit, m, rareAt[0], rareAt[1]);
+}
+
+void di::detail::regex::LiteralAid::Of(const unsigned char* lit, unsigned m, unsigned i,
+                                       unsigned j) {
+    for (unsigned k = 0; k < 16; ++k) {
+        as[k] = lit[i];
+        bs[k] = lit[j];
+        head[k] = k < m ? lit[k] : 0;
+    }
+    const bool firstRarer = Commonness(lit[i]) < Commonness(lit[j]);
+    rareAt = firstRarer ? i : j;
+    rare = Rare(lit[rareAt]);
 }
 
 void di::detail::regex::RarestPair(const unsigned char* lit, unsigned m, unsigned& i, unsigned& j) {

@@ -265,10 +265,25 @@ unsigned ScanRanges(const Ranges& ranges, const unsigned char* t, unsigned p, un
 // it has two, which scans for it look for before comparing the rest.
 void RarestPair(const unsigned char* lit, unsigned m, unsigned& i, unsigned& j);
 
+// What the scan for a plain literal needs beside its bytes, worked out when
+// the pattern is built: its rarest bytes (at i and j) sixteen times each,
+// whether the rarer is rare indeed (memchr looks for it, at rareAt), and its
+// first sixteen bytes (zeros past its end), with which a place is compared
+// in one vector compare where the literal is no longer.
+struct LiteralAid {
+    alignas(16) unsigned char as[16] = {};
+    alignas(16) unsigned char bs[16] = {};
+    alignas(16) unsigned char head[16] = {};
+    bool rare = false;
+    unsigned rareAt = 0;
+
+    void Of(const unsigned char* lit, unsigned m, unsigned i, unsigned j);
+};
+
 // The first place at or after start where lit (m bytes, rarest bytes at
 // i and j) occurs, or RW_NPOS; the last one at or after start, for FindLast.
 unsigned FindLiteral(const unsigned char* t, unsigned n, unsigned start, const unsigned char* lit,
-                     unsigned m, unsigned i, unsigned j);
+                     unsigned m, unsigned i, unsigned j, const LiteralAid& aid);
 unsigned FindLastLiteral(const unsigned char* t, unsigned n, unsigned start,
                          const unsigned char* lit, unsigned m, unsigned i, unsigned j);
 
@@ -364,6 +379,9 @@ struct RWCRegexp::Program {
     enum class Engine : std::uint8_t { Plain, Large, Begin, End, Empty, Small };
     enum class SkipBy : std::uint8_t { Fixed, Pair, Byte, Ranges, Set };
     Engine engine = Engine::Small;
+    // Every step matches once: a match is the chain's length, and is
+    // checked set by set at each place the skip finds.
+    bool fixedLength = false;
     SkipBy skipBy = SkipBy::Set;
 
     // Parsing (RegexParse.cpp).
@@ -425,6 +443,7 @@ struct RWCRegexp::Program {
     std::string plain;
     bool leadingDotStar = false;
     unsigned rareAt[2] = {0, 0};
+    di::detail::regex::LiteralAid plainAid;
 
     // The 64-bit engine (RegexCompile.cpp), for chains of at most
     // kMaxSmallSteps steps: byte classes no step tells apart, the chain
@@ -508,6 +527,8 @@ private:
     Lazy LazyRegion(const unsigned char* t, unsigned n, unsigned start, unsigned& from) const;
     unsigned SearchSmall(const unsigned char* t, unsigned n, unsigned p, unsigned& len) const;
     unsigned FindLarge(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
+    unsigned FindFixedLength(const unsigned char* t, unsigned n, unsigned start,
+                             unsigned& len) const;
     unsigned FindSmall(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
     unsigned FindShaped(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;
     unsigned FindDense(const Tables& tb, const unsigned char* t, unsigned n, unsigned start,

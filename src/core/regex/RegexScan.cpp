@@ -262,7 +262,8 @@ unsigned RWCRegexp::Program::FindPlain(const unsigned char* t, unsigned n, unsig
         len = q + m - start;
         return start;
     }
-    const unsigned q = di::detail::regex::FindLiteral(t, n, start, lit, m, rareAt[0], rareAt[1]);
+    const unsigned q =
+        di::detail::regex::FindLiteral(t, n, start, lit, m, rareAt[0], rareAt[1], plainAid);
     if (q != RW_NPOS)
         len = m;
     return q;
@@ -324,7 +325,7 @@ unsigned FindRun(const unsigned char* t, unsigned n, unsigned p, unsigned char c
 // twice the bytes passed (and a little), the prefix table takes the rest.
 unsigned di::detail::regex::FindLiteral(const unsigned char* t, unsigned n, unsigned start,
                                         const unsigned char* lit, unsigned m, unsigned i,
-                                        unsigned j) {
+                                        unsigned j, const LiteralAid& aid) {
     if (start > n || n - start < m)
         return RW_NPOS;
     if (m == 1) {
@@ -339,12 +340,21 @@ unsigned di::detail::regex::FindLiteral(const unsigned char* t, unsigned n, unsi
     const auto at = [&](unsigned p) {
         spent += m;
         tooCostly = spent > 2 * static_cast<std::size_t>(p - start) + 256;
+#if defined(__SSE2__)
+        if (m <= 16 && n - p >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
+            const __m128i h = _mm_load_si128(reinterpret_cast<const __m128i*>(aid.head));
+            const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, h)));
+            const unsigned want = m == 16 ? 0xFFFFu : (1u << m) - 1;
+            return (same & want) == want;
+        }
+#endif
         return std::memcmp(t + p, lit, m) == 0;
     };
     const unsigned char a = lit[i], b = lit[j];
     unsigned p = start;
-    if (Rare(Commonness(a) < Commonness(b) ? a : b)) {
-        const unsigned k = Commonness(a) < Commonness(b) ? i : j;
+    if (aid.rare) {
+        const unsigned k = aid.rareAt;
         while (p <= last && !tooCostly) {
             const void* q = std::memchr(t + p + k, lit[k], last + 1 - p);
             if (!q)
@@ -358,8 +368,8 @@ unsigned di::detail::regex::FindLiteral(const unsigned char* t, unsigned n, unsi
     }
     const auto fitsOne = [&](unsigned q) { return t[q + i] == a && t[q + j] == b; };
 #if defined(__SSE2__)
-    const __m128i as = _mm_set1_epi8(static_cast<char>(a));
-    const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i as = _mm_load_si128(reinterpret_cast<const __m128i*>(aid.as));
+    const __m128i bs = _mm_load_si128(reinterpret_cast<const __m128i*>(aid.bs));
     const auto fits = [&](auto half, const unsigned char* from) {
         const __m128i x = Load<decltype(half)::value>(from + i);
         const __m128i y = Load<decltype(half)::value>(from + j);
