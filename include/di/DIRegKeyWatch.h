@@ -96,9 +96,13 @@ private:
     long Open();
     void Close();
     int MarkDeleted();
-    /// Re-arms after the events were found set; the outcome, or -1 when
-    /// only the parent changed and the key is still there.
-    int Collect();
+    // DIWaitAny and DIWaitAll hand on the event they found set.
+    friend class DIWaitSet;
+
+    /// Re-arms after the event at which (0 the key's, 1 the parent's) was
+    /// found set by a wait that reports the lowest set one: the outcome, or
+    /// -1 when only the parent changed and the key is still there.
+    int Collect(int which);
 
     DIRegKey parent_;
     RWCString subkey_;

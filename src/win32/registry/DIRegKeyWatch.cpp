@@ -205,14 +205,16 @@ int DIRegKeyWatch::Wait(unsigned long timeout) {
             return timed_out;
         if (r == WAIT_FAILED)
             Throw(static_cast<long>(GetLastError()), "Waiting on a registry watch");
-        const int outcome = Collect();
+        const int outcome = Collect(static_cast<int>(r - WAIT_OBJECT_0));
         if (outcome >= 0)
             return outcome;
     }
 }
 
-int DIRegKeyWatch::Collect() {
-    if (parentKey_ && WaitForSingleObject(events_[1], 0) == WAIT_OBJECT_0) {
+int DIRegKeyWatch::Collect(int which) {
+    if (which == 1) {
+        // The key's own event, lower in the list, was not set: the parent's
+        // subkeys changed, and the key was deleted or not.
         ResetEvent(events_[1]);
         if (IsDeleted(key_))
             return MarkDeleted();
@@ -223,11 +225,13 @@ int DIRegKeyWatch::Collect() {
             const OwnedRegKey parentKey(std::exchange(parentKey_, nullptr));
             const OwnedHandle parentEvent(std::exchange(events_[1], nullptr));
         } else if (status != win32::kSuccess) {
+            SetEvent(events_[1]); // still news: the next Wait tries again
             Throw(status, "Re-arming a registry watch");
         }
-    }
-    if (WaitForSingleObject(events_[0], 0) != WAIT_OBJECT_0)
         return -1;
+    }
+    if (deleted_)
+        return deleted;
     // Reset before arming again: a change after this is the new
     // registration's, and the caller reads the key only after the return.
     ResetEvent(events_[0]);

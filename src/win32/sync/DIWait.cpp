@@ -43,9 +43,9 @@ public:
                 // parent's changes are not the key's.
                 const int handles = m == all ? 1 : watch->HandleCount();
                 for (int h = 0; h < handles; ++h)
-                    Add(watch->Handles()[h], i, limit, count);
+                    Add(watch->Handles()[h], i, h, limit, count);
             } else {
-                Add(HandleOf(item), i, limit, count);
+                Add(HandleOf(item), i, 0, limit, count);
             }
         }
     }
@@ -63,7 +63,7 @@ public:
         if (item.kind_ == DIWaitItem::sync_kind)
             static_cast<DIHandleSync*>(item.object_)->abandoned_ = result.abandoned;
         else if (item.kind_ == DIWaitItem::watch_kind &&
-                 static_cast<DIRegKeyWatch*>(item.object_)->Wait(0) == DIRegKeyWatch::timed_out)
+                 static_cast<DIRegKeyWatch*>(item.object_)->Collect(parts_[h]) < 0)
             result.index = DIWaitResult::timed_out;
         return result;
     }
@@ -75,7 +75,7 @@ public:
             if (item.kind_ == DIWaitItem::sync_kind)
                 static_cast<DIHandleSync*>(item.object_)->abandoned_ = 0;
             else if (item.kind_ == DIWaitItem::watch_kind)
-                static_cast<DIRegKeyWatch*>(item.object_)->Wait(0);
+                static_cast<DIRegKeyWatch*>(item.object_)->Collect(0);
         }
     }
 
@@ -103,13 +103,14 @@ private:
         }
     }
 
-    void Add(HANDLE handle, std::size_t owner, std::size_t limit, std::size_t count) {
+    void Add(HANDLE handle, std::size_t owner, int part, std::size_t limit, std::size_t count) {
         if (!handle || handle == INVALID_HANDLE_VALUE)
             throw DIWaitE(DIWaitE::no_handle, 0, __FILE__, __LINE__, nullptr);
         if (handleCount_ == limit)
             TooMany(count, limit);
         handles_[handleCount_] = handle;
         owners_[handleCount_] = owner;
+        parts_[handleCount_] = part;
         ++handleCount_;
     }
 
@@ -124,7 +125,8 @@ private:
     const DIWaitItem* items_;
     std::size_t count_;
     HANDLE handles_[MAXIMUM_WAIT_OBJECTS] = {};
-    std::size_t owners_[MAXIMUM_WAIT_OBJECTS] = {};
+    std::size_t owners_[MAXIMUM_WAIT_OBJECTS] = {}; // the item of each handle
+    int parts_[MAXIMUM_WAIT_OBJECTS] = {};          // which of its handles it is
     DWORD handleCount_ = 0;
 };
 
