@@ -145,6 +145,8 @@ const Case kCases[] = {
     {"^" + std::string(64, '.') + "x*", std::string(64, 'y') + "xxz", 0, 0, 66,
      "long chain with ^"},
     {repeat("b?", 64) + "a*", "cc", 0, 0, 0, "long empty-matching chain"},
+    {repeat("abcdefgh", 2048), "x" + repeat("abcdefgh", 2049), 0, 1, 16384,
+     "a literal of 16 KiB compiles and is found"},
     {repeat("[ab]", 70), "c" + std::string(75, 'a'), 0, 1, 70,
      "long chain of steps that match once"},
     {repeat("[ab]", 70), "cabab" + std::string(66, 'a') + "c", 1, 1, 70,

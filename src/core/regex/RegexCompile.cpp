@@ -76,9 +76,9 @@ void Chain64::Build(const std::vector<Step>& steps, const std::uint64_t* classBi
     for (std::size_t k = 0; k < m; ++k) {
         const Step& st = steps[reversed ? m - 1 - k : k];
         const std::uint64_t bit = std::uint64_t(1) << k;
-        if (st.rep == Rep::Star)
+        if (st.rep() == Rep::Star)
             star |= bit;
-        if (st.rep != Rep::One)
+        if (st.rep() != Rep::One)
             opt |= bit;
     }
     match = std::uint64_t(1) << m;

@@ -272,7 +272,7 @@ unsigned RWCRegexp::Program::FindLarge(const unsigned char* t, unsigned n, unsig
                 return;
             seen[state] = gen;
             list.push_back({state, from});
-            if (state == m || steps[state].rep == Rep::One)
+            if (state == m || steps[state].rep() == Rep::One)
                 return;
             ++state;
         }
@@ -312,7 +312,7 @@ unsigned RWCRegexp::Program::FindLarge(const unsigned char* t, unsigned n, unsig
                 continue;
             const Step& st = steps[th.state];
             if (sets[st.set].Has(c))
-                add(nxt, st.rep == Rep::Star ? th.state : th.state + 1, th.start);
+                add(nxt, st.rep() == Rep::Star ? th.state : th.state + 1, th.start);
         }
         cur.swap(nxt);
     }

@@ -195,7 +195,7 @@ void RWCRegexp::Program::Analyse() {
 void RWCRegexp::Program::Choose() {
     fixedLength = !steps.empty();
     for (const Step& st : steps)
-        fixedLength = fixedLength && st.rep == Rep::One;
+        fixedLength = fixedLength && st.rep() == Rep::One;
     if (!plain.empty())
         engine = Engine::Plain;
     else if (!small)
@@ -245,7 +245,7 @@ void RWCRegexp::Program::FindFirstBytes() {
     emptyMatch = true;
     for (const Step& st : steps) {
         first.AddAll(sets[st.set]);
-        if (st.rep == Rep::One) {
+        if (st.rep() == Rep::One) {
             emptyMatch = false;
             break;
         }
@@ -288,7 +288,7 @@ void RWCRegexp::Program::FindFixedPair() {
     };
     unsigned offset = 0;
     for (const Step& st : steps) {
-        if (st.rep != Rep::One)
+        if (st.rep() != Rep::One)
             break;
         const ByteSet& set = sets[st.set];
         if (set.Count() == 1)
@@ -324,7 +324,7 @@ void RWCRegexp::Program::FindRequiredSet() {
     // commonness of each byte taken as a power of two, summed.
     unsigned best = ~0u;
     for (const Step& st : steps) {
-        if (st.rep != Rep::One)
+        if (st.rep() != Rep::One)
             continue;
         const ByteSet& set = sets[st.set];
         const unsigned bound =
@@ -352,10 +352,10 @@ void RWCRegexp::Program::FindPlainLiteral() {
     if (anchorBegin || anchorEnd || steps.empty())
         return;
     std::size_t from = 0;
-    if (steps.size() >= 2 && steps[0].rep == Rep::Star && sets[steps[0].set].IsAll())
+    if (steps.size() >= 2 && steps[0].rep() == Rep::Star && sets[steps[0].set].IsAll())
         from = 1;
     for (std::size_t k = from; k < steps.size(); ++k)
-        if (steps[k].rep != Rep::One || sets[steps[k].set].Count() != 1)
+        if (steps[k].rep() != Rep::One || sets[steps[k].set].Count() != 1)
             return;
     plain.reserve(steps.size() - from);
     for (std::size_t k = from; k < steps.size(); ++k)

@@ -135,10 +135,17 @@ struct ByteSet {
 
 // Step i of the chain: match a byte of sets[set] as rep says. State i means
 // "the steps before i are done"; state m (the step count) is the match.
+// Two bytes a step, so that a literal of 16 KiB fits the program's bound:
+// the set's index in 14 bits (the bound holds at most 2048 sets) and the
+// repetition in 2.
 struct Step {
-    std::uint16_t set;
-    Rep rep;
+    std::uint16_t set : 14;
+    std::uint16_t repBits : 2;
+
+    Step(std::uint16_t s, Rep r) : set(s), repBits(static_cast<std::uint16_t>(r)) {}
+    Rep rep() const { return static_cast<Rep>(repBits); }
 };
+static_assert(sizeof(Step) == 2, "a step is two bytes");
 
 // The state set of a chain of at most 63 steps, bit i for state i, stepped
 // by byte class (Program::cls).
