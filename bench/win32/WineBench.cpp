@@ -502,8 +502,10 @@ void TempFiles() {
 
 } // namespace
 
+void Waits(); // WaitBench.cpp
+
 // With arguments, only the groups named run (locks, registry, enumerations,
-// versions, cmdline, shortcmdline, tempfiles).
+// versions, cmdline, shortcmdline, tempfiles, waits).
 int main(int argc, char** argv) {
     const struct {
         const char* name;
@@ -511,7 +513,7 @@ int main(int argc, char** argv) {
     } groups[] = {
         {"locks", Locks},           {"registry", Registry},    {"enumerations", Enumerations},
         {"versions", VersionInfos}, {"cmdline", CommandLines}, {"shortcmdline", ShortCommandLines},
-        {"tempfiles", TempFiles},
+        {"tempfiles", TempFiles},   {"waits", Waits},
     };
     try {
         for (const auto& group : groups) {
