@@ -254,7 +254,14 @@ unsigned RWCRegexp::Program::FindPlain(const unsigned char* t, unsigned n, unsig
     const unsigned char* const lit = reinterpret_cast<const unsigned char*>(plain.data());
     if (leadingDotStar) {
         // The match begins at start when the literal is anywhere after it,
-        // and ends after its last occurrence.
+        // and ends after its last occurrence. Where its rarest byte is rare
+        // indeed, memchr settles first whether it is there at all, so a
+        // text without it is read once at memchr's pace.
+        if (start > n || n - start < m)
+            return RW_NPOS;
+        const unsigned k = plainAid.rareAt;
+        if (plainAid.rare && !std::memchr(t + start + k, lit[k], n - start - m + 1))
+            return RW_NPOS;
         const unsigned q =
             di::detail::regex::FindLastLiteral(t, n, start, lit, m, rareAt[0], rareAt[1]);
         if (q == RW_NPOS)
