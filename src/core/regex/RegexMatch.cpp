@@ -127,31 +127,33 @@ unsigned RWCRegexp::Program::MatchRegion(const Tables& tb, const unsigned char* 
 // the first match end.
 unsigned RWCRegexp::Program::DenseRegion(const Tables& tb, const unsigned char* t, unsigned n,
                                          unsigned p) const {
-    unsigned region = p;
+    // Pointers, not positions, so that the loops keep no index to widen.
+    const unsigned char* region = t + p;
+    const unsigned char* q = t + p;
     if (!tb.pairNext.empty()) {
         const std::uint32_t* next2 = tb.pairNext.data();
         const std::uint32_t* clsHigh = tb.clsHigh.data();
         const std::uint32_t limit2 = tb.pairLimit;
+        const unsigned char* const end = t + n - 1; // the last place a pair can begin
         std::uint32_t s = 0;
-        while (n - p >= 2) {
-            s = next2[s + clsHigh[t[p]] + cls[t[p + 1]]];
+        while (q < end) {
+            s = next2[s + clsHigh[q[0]] + cls[q[1]]];
             if (s - 1 < limit2 - 1)
                 break; // a match ends in this pair
-            p += 2;
-            const unsigned dead = 0u - static_cast<unsigned>(s == 0);
-            region = (region & ~dead) | (p & dead);
+            q += 2;
+            region = s == 0 ? q : region;
         }
-        p = region;
+        q = region;
     }
     const std::uint32_t* next = tb.searchDfa.next.data();
     const std::uint32_t limit = tb.searchDfa.limit;
+    const unsigned char* const end = t + n;
     std::uint32_t s = 0;
-    while (p < n) {
-        s = next[s + cls[t[p++]]];
-        const unsigned dead = 0u - static_cast<unsigned>(s == 0); // all ones when dead
-        region = (region & ~dead) | (p & dead);
+    while (q < end) {
+        s = next[s + cls[*q++]];
+        region = s == 0 ? q : region;
         if (s - 1 < limit - 1)
-            return region;
+            return static_cast<unsigned>(region - t);
     }
     return RW_NPOS;
 }
