@@ -45,6 +45,11 @@ install(TARGETS di EXPORT ${DI_EXPORT_SET}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/di DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_BINARY_DIR}/include/di/DIVersion.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/di)
+if(WIN32 AND DI_SHARED AND DI_MSVC_IMPORT_LIBRARY)
+    # The C interface for MSVC callers: di.lib and the .def it is made from.
+    install(FILES ${DI_MSVC_IMPORT_LIBRARY} ${PROJECT_SOURCE_DIR}/src/capi/di.def
+            DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 if(WIN32)
     # (the debug information of the DLLs: cmake/DIDebugInfo.cmake, from
     # src/CMakeLists.txt, where di is made)

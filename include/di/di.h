@@ -1,0 +1,425 @@
+/* di.h: the C interface of the di library, for C programs, programs built
+ * with other compilers (MSVC, clang for *-pc-windows-msvc) and other
+ * languages (ctypes, C#, Rust, Go). It is C99, compiles as C and as C++,
+ * and needs no <windows.h>. The functions are exported from di.dll beside
+ * the C++ interface and run the same code.
+ *
+ * Calling convention: every function is __cdecl (DI_CALL), on i686 and
+ * x86_64 alike (ctypes.CDLL, extern "C" in Rust, CallingConvention.Cdecl in
+ * C#). MSVC programs link the import library di.lib, MinGW programs
+ * libdi.dll.a.
+ *
+ * Statuses: every function but the few that say otherwise returns a
+ * di_status, DI_OK (0) on success. Each call that returns a status also
+ * records it for the calling thread: di_last_status, di_last_error (a short
+ * English text, never null) and di_last_system_code (the Win32 error code
+ * behind the failure, 0 when there is none). A success records DI_OK, an
+ * empty text and 0. No C++ exception ever leaves a function of this header.
+ *
+ * Text: NUL-terminated, in the process's ANSI code page (UTF-8 for a
+ * program with the UTF-8 manifest), as the C++ interface takes it. A text
+ * argument holding bytes that are no text of that code page (invalid UTF-8,
+ * a broken double-byte character) gives DI_E_INVALID_TEXT before anything
+ * happens. Raw registry data is bytes and is not checked.
+ *
+ * Text results go one of two ways, said at each function:
+ * - into the caller's buffer (buffer, size, needed): when the result and
+ *   its NUL fit into size bytes it is written whole, else DI_E_BUFFER_TOO_SMALL
+ *   and nothing but an empty text (when size > 0) is written. In both cases
+ *   *needed (when needed is not null) receives the bytes the result takes,
+ *   its NUL included, so a call with buffer NULL and size 0 asks for the
+ *   size. A null buffer with a size above 0 is DI_E_INVALID_ARGUMENT;
+ * - into a block the library allocates, released by di_free.
+ * On failure out-parameters are left as they were, except *needed (see
+ * above) and the empty text of a buffer.
+ *
+ * Handles: opaque values of a table inside the library. A handle that is
+ * null, closed or never made gives DI_E_INVALID_HANDLE; one of another kind
+ * (a di_mutex passed as a di_event) DI_E_WRONG_HANDLE_KIND. A handle may be
+ * used from any thread, one call at a time; closing it while another thread
+ * uses it lets that call finish first. Each kind has its own close function,
+ * which returns DI_E_INVALID_HANDLE for a handle already closed.
+ */
+#ifndef DI_DI_H
+#define DI_DI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define DI_CALL __cdecl
+#if defined(DI_STATIC)
+#define DI_C_API
+#elif defined(DI_BUILDING_DLL)
+#define DI_C_API __declspec(dllexport)
+#else
+#define DI_C_API __declspec(dllimport)
+#endif
+#else
+#define DI_CALL
+#define DI_C_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Statuses and the thread's last error -------------------------------- */
+
+/** The result of a call: DI_OK or one of the DI_E_ codes. */
+typedef int di_status;
+
+#define DI_OK 0
+#define DI_E_INVALID_ARGUMENT 1     /**< a null pointer or a value out of range */
+#define DI_E_BUFFER_TOO_SMALL 2     /**< the result did not fit; *needed says how much */
+#define DI_E_INVALID_TEXT 3         /**< bytes that are no text of the code page */
+#define DI_E_INVALID_HANDLE 4       /**< a null, closed or unknown handle */
+#define DI_E_WRONG_HANDLE_KIND 5    /**< a handle of another kind */
+#define DI_E_NO_MEMORY 6            /**< memory ran out (or a size past 4 GiB) */
+#define DI_E_INDEX_OUT_OF_RANGE 7   /**< a position that names nothing */
+#define DI_E_INVALID_COMMAND_LINE 8 /**< arguments no command line can carry */
+#define DI_E_INVALID_URL 9          /**< a URL without protocol or host */
+#define DI_E_NOT_RELATIVE 10        /**< a base added to a URL that is not relative */
+#define DI_E_NOT_FOUND 11           /**< no such key, value, file, object or export */
+#define DI_E_NO_MORE_ITEMS 12       /**< an enumeration past its last item */
+#define DI_E_ACCESS_DENIED 13       /**< access refused */
+#define DI_E_ALREADY_EXISTS 14      /**< a name taken where a new object was asked for */
+#define DI_E_TIMEOUT 15             /**< the wait ended before the object was signalled */
+#define DI_E_NOT_OWNER 16           /**< a mutex released by a thread that does not own it */
+#define DI_E_LIMIT 17               /**< a semaphore released past its maximum */
+#define DI_E_WRONG_TYPE 18          /**< a registry value of another type or size */
+#define DI_E_HAS_SUBKEYS 19         /**< a key with subkeys given to di_regkey_delete_key */
+#define DI_E_NO_VERSION_INFO 20     /**< a module without a version resource */
+#define DI_E_READ_FAILED 21         /**< a resource or value that could not be read */
+#define DI_E_LOAD_FAILED 22         /**< a library that could not be loaded */
+#define DI_E_SYSTEM 23              /**< another failure of the system; see the code */
+#define DI_E_INTERNAL 24            /**< a failure the library did not foresee */
+
+/** The status of the calling thread's last call. */
+DI_C_API di_status DI_CALL di_last_status(void);
+/** The text of the calling thread's last call: "" after a success. Never
+ * null; valid until the thread's next call of a function that returns a
+ * status. */
+DI_C_API const char* DI_CALL di_last_error(void);
+/** The Win32 error code behind the calling thread's last failure; 0 when
+ * none (also after a success). */
+DI_C_API uint32_t DI_CALL di_last_system_code(void);
+/** The fixed English name of status ("invalid handle"); "unknown status"
+ * for a value not listed. Never null, never changes. */
+DI_C_API const char* DI_CALL di_status_text(di_status status);
+
+/** Releases a block this library allocated (the functions that do say so);
+ * null does nothing. */
+DI_C_API void DI_CALL di_free(void* block);
+
+/** How many handles of any kind are open, and how many blocks for di_free
+ * are not yet released, in the whole process: for callers' leak checks. */
+DI_C_API size_t DI_CALL di_open_handles(void);
+DI_C_API size_t DI_CALL di_open_blocks(void);
+
+/* ---- Command lines ------------------------------------------------------- */
+
+/** Splits line into arguments as DICommandLine reads one (argument 0 the
+ * program; blanks separate outside double quotes, \" is a quote,
+ * backslashes before a closing quote are kept as written, an empty last
+ * argument is dropped); a null line splits the process's own command
+ * line. *argv
+ * receives one block (release it with di_free) holding *argc pointers to
+ * the arguments, then a null pointer, then their texts. */
+DI_C_API di_status DI_CALL di_cmdline_split(const char* line, char*** argv, size_t* argc);
+
+/** The command line that gives a child exactly argc arguments argv
+ * (argv[0] the program; a batch file is quoted for cmd.exe), into the
+ * caller's buffer. DI_E_INVALID_COMMAND_LINE for an argument no line can
+ * carry (a '"' in the program name; for a batch file '%', '!', '"' or a
+ * control character, or a line past 8191 characters). argc 0 is
+ * DI_E_INVALID_ARGUMENT. */
+DI_C_API di_status DI_CALL di_cmdline_quote(const char* const* argv, size_t argc, char* buffer,
+                                            size_t size, size_t* needed);
+
+/* ---- URLs ---------------------------------------------------------------- */
+
+/** A parsed URL. */
+typedef struct di_url_s* di_url;
+
+/** The components of a URL, in the order they appear. */
+#define DI_URL_PROTOCOL 0
+#define DI_URL_PROTOCOL_SEPARATOR 1
+#define DI_URL_HOST 2
+#define DI_URL_PORT_SEPARATOR 3
+#define DI_URL_PORT 4
+#define DI_URL_TAIL 5
+
+/** Parses text (repairing what it cannot place, so every text parses) into
+ * a new URL handle in *url. */
+DI_C_API di_status DI_CALL di_url_parse(const char* text, di_url* url);
+/** Closes the URL handle. */
+DI_C_API di_status DI_CALL di_url_close(di_url url);
+/** The URL's whole text as parsed and edited, into the caller's buffer;
+ * never fails for a valid handle. */
+DI_C_API di_status DI_CALL di_url_text(di_url url, char* buffer, size_t size, size_t* needed);
+/** The rebuilt URL into the caller's buffer; DI_E_INVALID_URL unless it has
+ * a protocol and a host. */
+DI_C_API di_status DI_CALL di_url_rebuild(di_url url, char* buffer, size_t size, size_t* needed);
+/** The text of one component (DI_URL_...), into the caller's buffer. */
+DI_C_API di_status DI_CALL di_url_component(di_url url, int component, char* buffer, size_t size,
+                                            size_t* needed);
+/** Replaces the protocol, host, port or tail (DI_URL_PROTOCOL, _HOST,
+ * _PORT, _TAIL) with text, as the C++ setters do; other components are
+ * DI_E_INVALID_ARGUMENT. */
+DI_C_API di_status DI_CALL di_url_set(di_url url, int component, const char* text);
+/** Resolves the relative url against base (its protocol, host and port);
+ * DI_E_NOT_RELATIVE unless url is relative and base is not, url
+ * unchanged then. */
+DI_C_API di_status DI_CALL di_url_resolve(di_url url, di_url base);
+/** Into *flags: 1 complete (protocol and host), 2 relative (no host, no
+ * port), 4 valid (not a protocol without a host). */
+DI_C_API di_status DI_CALL di_url_flags(di_url url, int* flags);
+
+#define DI_URL_COMPLETE 1
+#define DI_URL_RELATIVE 2
+#define DI_URL_VALID 4
+
+/* ---- ${NAME} substitution ------------------------------------------------ */
+
+/** text with each reference to one of the count variables (names[i] and
+ * values[i]) replaced by its value, in one pass from left to right; other
+ * text is kept as written. start, end and name are the patterns of the
+ * reference's parts, each null for the default ("\${", "}" and
+ * "[a-zA-Z_][a-zA-Z0-9_]*"). The result goes into a block released by
+ * di_free, in *result. A later name equal to an earlier one sets its value. */
+DI_C_API di_status DI_CALL di_subst(const char* text, const char* const* names,
+                                    const char* const* values, size_t count, const char* start,
+                                    const char* end, const char* name, char** result);
+
+/* ---- System texts and the OS version ------------------------------------- */
+
+/** The system's text for a Win32 error code, unchanged (its closing line
+ * break kept), into the caller's buffer; DI_E_NOT_FOUND when the system
+ * has none. */
+DI_C_API di_status DI_CALL di_system_error_text(uint32_t code, char* buffer, size_t size,
+                                                size_t* needed);
+
+/** The operating system's version, read once per process. */
+typedef struct di_os_version_s {
+    uint32_t major;    /**< 6 for Windows 7 */
+    uint32_t minor;    /**< 1 for Windows 7 */
+    uint32_t build;    /**< as the system reports it (the 95 family: other bits in the high word) */
+    uint32_t platform; /**< DI_OS_OTHER, DI_OS_WIN32S, DI_OS_WIN95 or DI_OS_WINNT */
+} di_os_version;
+
+#define DI_OS_OTHER 0
+#define DI_OS_WIN32S 1
+#define DI_OS_WIN95 2
+#define DI_OS_WINNT 3
+
+/** The version into *version. */
+DI_C_API di_status DI_CALL di_os_version_get(di_os_version* version);
+/** The system's additional text (on NT the service pack), into the caller's
+ * buffer. */
+DI_C_API di_status DI_CALL di_os_additional_info(char* buffer, size_t size, size_t* needed);
+
+/* ---- Registry ------------------------------------------------------------ */
+
+/** An open registry key. */
+typedef struct di_regkey_s* di_regkey;
+
+/** The predefined roots of di_regkey_root. */
+#define DI_HKEY_CLASSES_ROOT 0
+#define DI_HKEY_CURRENT_CONFIG 1
+#define DI_HKEY_CURRENT_USER 2
+#define DI_HKEY_DYN_DATA 3
+#define DI_HKEY_LOCAL_MACHINE 4
+#define DI_HKEY_USERS 5
+
+/** Access masks (the Win32 values); the view bits combine with any of them. */
+#define DI_KEY_READ 0x20019u
+#define DI_KEY_WRITE 0x20006u
+#define DI_KEY_ALL_ACCESS 0xF003Fu
+#define DI_KEY_WOW64_64KEY 0x0100u
+#define DI_KEY_WOW64_32KEY 0x0200u
+
+/** Value types (the Win32 values). */
+#define DI_REG_NONE 0u
+#define DI_REG_SZ 1u
+#define DI_REG_EXPAND_SZ 2u
+#define DI_REG_BINARY 3u
+#define DI_REG_DWORD 4u
+#define DI_REG_MULTI_SZ 7u
+#define DI_REG_QWORD 11u
+
+/** A handle on the predefined root (DI_HKEY_...) into *key. Closing it
+ * never closes the root itself. */
+DI_C_API di_status DI_CALL di_regkey_root(int root, di_regkey* key);
+/** Opens subkey (a path below parent) with the access mask into *key.
+ * DI_E_NOT_FOUND when it does not exist, DI_E_ACCESS_DENIED. */
+DI_C_API di_status DI_CALL di_regkey_open(di_regkey parent, const char* subkey, uint32_t access,
+                                          di_regkey* key);
+/** Creates subkey below parent, or opens it when it exists, into *key. */
+DI_C_API di_status DI_CALL di_regkey_create(di_regkey parent, const char* subkey, uint32_t access,
+                                            di_regkey* key);
+/** Closes the key handle (the key itself once no other handle shares it). */
+DI_C_API di_status DI_CALL di_regkey_close(di_regkey key);
+
+/** Writes value name ("" the default value): a REG_DWORD, a REG_QWORD, a
+ * text (REG_EXPAND_SZ when expand is not 0, else REG_SZ), a REG_MULTI_SZ of
+ * count items, or size raw bytes of any type. */
+DI_C_API di_status DI_CALL di_regkey_set_dword(di_regkey key, const char* name, uint32_t value);
+DI_C_API di_status DI_CALL di_regkey_set_qword(di_regkey key, const char* name, uint64_t value);
+DI_C_API di_status DI_CALL di_regkey_set_string(di_regkey key, const char* name, const char* value,
+                                                int expand);
+DI_C_API di_status DI_CALL di_regkey_set_multi(di_regkey key, const char* name,
+                                               const char* const* items, size_t count);
+DI_C_API di_status DI_CALL di_regkey_set_raw(di_regkey key, const char* name, uint32_t type,
+                                             const void* data, size_t size);
+
+/** Reads value name: a REG_DWORD or REG_QWORD into *value (DI_E_WRONG_TYPE
+ * for another type or size, DI_E_NOT_FOUND when missing). */
+DI_C_API di_status DI_CALL di_regkey_get_dword(di_regkey key, const char* name, uint32_t* value);
+DI_C_API di_status DI_CALL di_regkey_get_qword(di_regkey key, const char* name, uint64_t* value);
+/** A REG_SZ or REG_EXPAND_SZ text (its %NAME% references expanded when
+ * expand is not 0) into the caller's buffer; DI_E_WRONG_TYPE for another
+ * type. */
+DI_C_API di_status DI_CALL di_regkey_get_string(di_regkey key, const char* name, int expand,
+                                                char* buffer, size_t size, size_t* needed);
+/** A REG_MULTI_SZ into the caller's buffer: each item and its NUL, then one
+ * more NUL (needed counts them all); items after an empty one are dropped. */
+DI_C_API di_status DI_CALL di_regkey_get_multi(di_regkey key, const char* name, char* buffer,
+                                               size_t size, size_t* needed);
+/** The raw bytes of value name into the caller's buffer (needed: their
+ * count, no NUL added) and its type into *type (when type is not null, also
+ * when the buffer is too small). */
+DI_C_API di_status DI_CALL di_regkey_get_raw(di_regkey key, const char* name, uint32_t* type,
+                                             void* buffer, size_t size, size_t* needed);
+
+/** The name of the value (or subkey) at index into the caller's buffer, and
+ * a value's type into *type (when not null); DI_E_NO_MORE_ITEMS past the
+ * last. */
+DI_C_API di_status DI_CALL di_regkey_enum_value(di_regkey key, uint32_t index, char* buffer,
+                                                size_t size, size_t* needed, uint32_t* type);
+DI_C_API di_status DI_CALL di_regkey_enum_subkey(di_regkey key, uint32_t index, char* buffer,
+                                                 size_t size, size_t* needed);
+
+/** Deletes value name; DI_E_NOT_FOUND when there is none. */
+DI_C_API di_status DI_CALL di_regkey_delete_value(di_regkey key, const char* name);
+/** Deletes subkey when it has no subkeys (else DI_E_HAS_SUBKEYS). */
+DI_C_API di_status DI_CALL di_regkey_delete_key(di_regkey key, const char* subkey);
+/** Deletes subkey with every key below it, in the view (DI_KEY_WOW64_32KEY,
+ * DI_KEY_WOW64_64KEY or 0); a registry link is deleted, not followed. On
+ * failure the text names the first key that could not be deleted; what was
+ * deleted before it stays deleted. */
+DI_C_API di_status DI_CALL di_regkey_delete_tree(di_regkey key, const char* subkey, uint32_t view);
+
+/* ---- Named mutexes, semaphores and events --------------------------------- */
+
+typedef struct di_mutex_s* di_mutex;
+typedef struct di_semaphore_s* di_semaphore;
+typedef struct di_event_s* di_event;
+
+/** Waits without limit. */
+#define DI_INFINITE 0xFFFFFFFFu
+
+/** Creates a mutex of the name (unnamed when null) into *mutex, owned by
+ * the calling thread when owned is not 0. With create_only not 0 a taken
+ * name is DI_E_ALREADY_EXISTS; else the existing mutex is used (not owned). */
+DI_C_API di_status DI_CALL di_mutex_create(const char* name, int owned, int create_only,
+                                           di_mutex* mutex);
+/** Opens the existing mutex of the name; DI_E_NOT_FOUND when there is none. */
+DI_C_API di_status DI_CALL di_mutex_open(const char* name, di_mutex* mutex);
+/** Takes the mutex, waiting at most timeout ms (DI_E_TIMEOUT). *abandoned
+ * (when not null) becomes 1 when it was taken from an owner that ended
+ * without releasing it, else 0; the mutex is then owned all the same. */
+DI_C_API di_status DI_CALL di_mutex_lock(di_mutex mutex, uint32_t timeout, int* abandoned);
+/** Releases the mutex; DI_E_NOT_OWNER when this thread does not own it. */
+DI_C_API di_status DI_CALL di_mutex_unlock(di_mutex mutex);
+/** Closes the handle without releasing (an owned mutex becomes abandoned). */
+DI_C_API di_status DI_CALL di_mutex_close(di_mutex mutex);
+
+/** Creates a semaphore of the name (unnamed when null) with the counts, or
+ * opens the existing one of the name (whose own counts stand), into *sem.
+ * DI_E_INVALID_ARGUMENT unless 0 < maximum and initial <= maximum. */
+DI_C_API di_status DI_CALL di_semaphore_create(const char* name, uint32_t initial, uint32_t maximum,
+                                               di_semaphore* sem);
+/** Takes one unit, waiting at most timeout ms (DI_E_TIMEOUT). */
+DI_C_API di_status DI_CALL di_semaphore_lock(di_semaphore sem, uint32_t timeout);
+/** Gives one unit back; DI_E_LIMIT when that would pass the maximum. */
+DI_C_API di_status DI_CALL di_semaphore_unlock(di_semaphore sem);
+DI_C_API di_status DI_CALL di_semaphore_close(di_semaphore sem);
+
+/** Creates a new event of the name (unnamed when null) into *event:
+ * manual-reset when manual is not 0, set when set is not 0.
+ * DI_E_ALREADY_EXISTS when the name is taken (the existing event is not
+ * used). */
+DI_C_API di_status DI_CALL di_event_create(const char* name, int manual, int set, di_event* event);
+/** Opens the existing event of the name with full access; DI_E_NOT_FOUND. */
+DI_C_API di_status DI_CALL di_event_open(const char* name, di_event* event);
+DI_C_API di_status DI_CALL di_event_set(di_event event);
+DI_C_API di_status DI_CALL di_event_reset(di_event event);
+/** Waits at most timeout ms for the event (DI_E_TIMEOUT); a successful wait
+ * resets an auto-reset event. */
+DI_C_API di_status DI_CALL di_event_wait(di_event event, uint32_t timeout);
+DI_C_API di_status DI_CALL di_event_close(di_event event);
+
+/* ---- Temporary files and directories ------------------------------------- */
+
+/** The temporary directory (with its trailing backslash), the current
+ * directory, into the caller's buffer. */
+DI_C_API di_status DI_CALL di_temp_directory(char* buffer, size_t size, size_t* needed);
+DI_C_API di_status DI_CALL di_current_directory(char* buffer, size_t size, size_t* needed);
+/** A new unique file name in directory, into the caller's buffer. With keep
+ * not 0 the new empty file stays; with 0 it is deleted again. A directory
+ * that does not exist is DI_E_NOT_FOUND. With a buffer too small the name
+ * is made (and with keep, the file) all the same and deleted again: ask
+ * with a buffer of 260 bytes or more first. */
+DI_C_API di_status DI_CALL di_temp_file_name(const char* directory, int keep, char* buffer,
+                                             size_t size, size_t* needed);
+
+/* ---- Version resources --------------------------------------------------- */
+
+typedef struct di_version_s* di_version;
+
+/** The fixed part of a version resource. */
+typedef struct di_version_fixed_s {
+    uint16_t file[4];    /**< the file version, major, minor, release, build */
+    uint16_t product[4]; /**< the product version */
+    uint32_t flags;      /**< the flags the mask declares valid */
+    uint32_t os;         /**< VOS_ values */
+    uint32_t type;       /**< VFT_ values */
+    uint32_t subtype;    /**< VFT2_ values */
+} di_version_fixed;
+
+/** Reads the version resource of the module file path (the running program
+ * when null) into *version. DI_E_NOT_FOUND (no such file),
+ * DI_E_NO_VERSION_INFO, DI_E_READ_FAILED (a resource that fails its checks). */
+DI_C_API di_status DI_CALL di_version_open(const char* path, di_version* version);
+DI_C_API di_status DI_CALL di_version_close(di_version version);
+/** The fixed part into *fixed. */
+DI_C_API di_status DI_CALL di_version_fixed_get(di_version version, di_version_fixed* fixed);
+/** The string item name of the table language/code_page (0x0409, 1200 for
+ * US English in Unicode), into the caller's buffer; DI_E_NOT_FOUND. */
+DI_C_API di_status DI_CALL di_version_item(di_version version, const char* name, uint32_t language,
+                                           uint32_t code_page, char* buffer, size_t size,
+                                           size_t* needed);
+/** The index-th declared translation; DI_E_NO_MORE_ITEMS past the last. */
+DI_C_API di_status DI_CALL di_version_translation(di_version version, uint32_t index,
+                                                  uint32_t* language, uint32_t* code_page);
+
+/* ---- Dynamic libraries --------------------------------------------------- */
+
+typedef struct di_dll_s* di_dll;
+/** An exported function's address; cast it to the function's own type. */
+typedef void (*di_symbol)(void);
+
+/** Loads the library path (a bare name is searched for) into *dll;
+ * DI_E_LOAD_FAILED with the system's code. */
+DI_C_API di_status DI_CALL di_dll_load(const char* path, di_dll* dll);
+/** The address of the export name into *symbol; DI_E_NOT_FOUND. */
+DI_C_API di_status DI_CALL di_dll_symbol(di_dll dll, const char* name, di_symbol* symbol);
+/** Frees the library (once no other load holds it) and closes the handle. */
+DI_C_API di_status DI_CALL di_dll_close(di_dll dll);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DI_DI_H */

@@ -1,0 +1,655 @@
+/* The C interface's table of cases, in plain C99 on kernel32 alone, so
+ * that the same source runs built by MinGW's gcc and built by clang for
+ * the MSVC target without any C runtime. Each case prints "ok <name>" or
+ * "FAIL <name>: <what>"; the exit code is the number of failures. The
+ * program runs under the UTF-8 code page (its manifest), which the invalid
+ * text cases need. */
+#include "Kernel32.h"
+
+#include "di/di.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifndef DI_TEST_VERSION_MAJOR
+#error "DI_TEST_VERSION_MAJOR: the library's major version"
+#endif
+
+static int failures;
+static const char* current;
+
+static size_t Length(const char* s) {
+    size_t n = 0;
+    while (s[n] != '\0')
+        ++n;
+    return n;
+}
+
+static int Same(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+static int StartsWith(const char* s, const char* prefix) {
+    while (*prefix != '\0')
+        if (*s++ != *prefix++)
+            return 0;
+    return 1;
+}
+
+static void Out(const char* text) {
+    unsigned long written = 0;
+    WriteFile(GetStdHandle((unsigned long)-11), text, (unsigned long)Length(text), &written, 0);
+}
+
+static void OutNumber(unsigned long value) {
+    char digits[16];
+    int i = 15;
+    digits[i] = '\0';
+    do {
+        digits[--i] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && i > 0);
+    Out(digits + i);
+}
+
+/* Records a failure of the current case with the thread's last error. */
+static int Check(int condition, const char* what) {
+    if (condition)
+        return 1;
+    ++failures;
+    Out("FAIL ");
+    Out(current);
+    Out(": ");
+    Out(what);
+    Out(" (last status ");
+    OutNumber((unsigned long)di_last_status());
+    Out(", \"");
+    Out(di_last_error());
+    Out("\")\n");
+    return 0;
+}
+
+/* A failure must come with its status recorded and a text. */
+static void CheckFailure(di_status got, di_status expected, const char* what) {
+    if (Check(got == expected, what))
+        Check(di_last_status() == expected && di_last_error()[0] != '\0', what);
+}
+
+/* ---- Command lines --------------------------------------------------------- */
+
+struct SplitCase {
+    const char* name;
+    const char* line;
+    size_t argc;
+    const char* argv[4];
+};
+
+static const struct SplitCase splitCases[] = {
+    {"plain", "prog a b", 3, {"prog", "a", "b"}},
+    {"quoted_blank", "prog \"two words\" x", 3, {"prog", "two words", "x"}},
+    {"escaped_quote", "prog \"say \\\"hi\\\"\"", 2, {"prog", "say \"hi\""}},
+    {"backslashes_kept_before_quote", "prog \"C:\\dir\\\\\"", 2, {"prog", "C:\\dir\\\\"}},
+    {"empty_argument", "prog \"\" x", 3, {"prog", "", "x"}},
+    {"empty_last_argument_dropped", "prog x \"\"", 2, {"prog", "x"}},
+    {"utf8_argument", "prog \xC3\xA9t\xC3\xA9", 2, {"prog", "\xC3\xA9t\xC3\xA9"}},
+};
+
+static void CommandLineSplit(void) {
+    size_t i, k;
+    for (i = 0; i < sizeof splitCases / sizeof splitCases[0]; ++i) {
+        const struct SplitCase* c = &splitCases[i];
+        char** argv = 0;
+        size_t argc = 0;
+        current = c->name;
+        if (!Check(di_cmdline_split(c->line, &argv, &argc) == DI_OK, "split"))
+            continue;
+        Check(argc == c->argc, "argument count");
+        for (k = 0; k < argc && k < c->argc; ++k)
+            Check(Same(argv[k], c->argv[k]), "argument text");
+        Check(argv[argc] == 0, "null after the last argument");
+        di_free(argv);
+    }
+}
+
+struct QuoteCase {
+    const char* name;
+    size_t argc;
+    const char* argv[4];
+    di_status status;
+    const char* line;
+    int splitsBack; /* di_cmdline_split gives the arguments back */
+};
+
+static const struct QuoteCase quoteCases[] = {
+    {"program_and_blank",
+     2,
+     {"C:\\t\\prog.exe", "two words"},
+     DI_OK,
+     "C:\\t\\prog.exe \"two words\"",
+     1},
+    {"quote_escaped", 2, {"prog", "say \"hi\""}, DI_OK, "prog \"say \\\"hi\\\"\"", 1},
+    {"trailing_backslash", 2, {"prog", "C:\\My Files\\"}, DI_OK, "prog \"C:\\My Files\\\\\"", 0},
+    {"empty_argument", 2, {"prog", ""}, DI_OK, "prog \"\"", 0},
+    {"batch_file_quoted", 2, {"C:\\t\\run.bat", "a&b"}, DI_OK, "C:\\t\\run.bat \"a&b\"", 0},
+    {"batch_percent_refused", 2, {"C:\\t\\run.bat", "100%"}, DI_E_INVALID_COMMAND_LINE, 0, 0},
+    {"quote_in_program_refused", 1, {"pro\"g"}, DI_E_INVALID_COMMAND_LINE, 0, 0},
+};
+
+static void CommandLineQuote(void) {
+    size_t i;
+    for (i = 0; i < sizeof quoteCases / sizeof quoteCases[0]; ++i) {
+        const struct QuoteCase* c = &quoteCases[i];
+        char line[128];
+        size_t needed = 0;
+        di_status s;
+        current = c->name;
+        s = di_cmdline_quote(c->argv, c->argc, line, sizeof line, &needed);
+        if (c->status != DI_OK) {
+            CheckFailure(s, c->status, "refused");
+            continue;
+        }
+        if (Check(s == DI_OK, "quoted")) {
+            Check(Same(line, c->line), "line text");
+            Check(needed == Length(c->line) + 1, "needed counts the NUL");
+            /* The quoted line splits back into the same arguments. */
+            if (c->splitsBack) {
+                char** argv = 0;
+                size_t argc = 0, k;
+                if (Check(di_cmdline_split(line, &argv, &argc) == DI_OK, "split back")) {
+                    Check(argc == c->argc, "split back count");
+                    for (k = 0; k < argc && k < c->argc; ++k)
+                        Check(Same(argv[k], c->argv[k]), "split back text");
+                    di_free(argv);
+                }
+            }
+        }
+    }
+}
+
+/* ---- URLs ---------------------------------------------------------------- */
+
+struct URLCase {
+    const char* name;
+    const char* text;
+    const char* host;
+    const char* rebuilt; /* null: di_url_rebuild refuses (DI_E_INVALID_URL) */
+    int flags;
+};
+
+static const struct URLCase urlCases[] = {
+    {"complete", "http://www.example.com:8080/a/b.html", "www.example.com",
+     "http://www.example.com:8080/a/b.html", DI_URL_COMPLETE | DI_URL_VALID},
+    {"query_gets_slash", "http://h?q", "h", "http://h/?q", DI_URL_COMPLETE | DI_URL_VALID},
+    {"user_info_not_host", "http://trusted.example:x@evil.example/", "evil.example",
+     "http://trusted.example:x@evil.example/", DI_URL_COMPLETE | DI_URL_VALID},
+    {"colon_without_port_dropped", "http://h:/x", "h", "http://h/x",
+     DI_URL_COMPLETE | DI_URL_VALID},
+    {"relative_path", "/images/logo.png", "", 0, DI_URL_RELATIVE | DI_URL_VALID},
+    {"protocol_without_host", "http://", "", 0, DI_URL_RELATIVE},
+};
+
+static void URLParse(void) {
+    size_t i;
+    for (i = 0; i < sizeof urlCases / sizeof urlCases[0]; ++i) {
+        const struct URLCase* c = &urlCases[i];
+        di_url url = 0;
+        char text[128];
+        int flags = -1;
+        current = c->name;
+        if (!Check(di_url_parse(c->text, &url) == DI_OK, "parse"))
+            continue;
+        if (Check(di_url_component(url, DI_URL_HOST, text, sizeof text, 0) == DI_OK, "host"))
+            Check(Same(text, c->host), "host text");
+        if (c->rebuilt != 0) {
+            if (Check(di_url_rebuild(url, text, sizeof text, 0) == DI_OK, "rebuild"))
+                Check(Same(text, c->rebuilt), "rebuilt text");
+        } else {
+            CheckFailure(di_url_rebuild(url, text, sizeof text, 0), DI_E_INVALID_URL,
+                         "rebuild refused");
+        }
+        if (Check(di_url_flags(url, &flags) == DI_OK, "flags"))
+            Check(flags == c->flags, "flag bits");
+        Check(di_url_close(url) == DI_OK, "close");
+    }
+}
+
+static void URLResolveAndSet(void) {
+    di_url base = 0, url = 0;
+    char text[128];
+    current = "url_resolve";
+    if (!Check(di_url_parse("http://www.example.com:8080/docs/", &base) == DI_OK, "base"))
+        return;
+    if (Check(di_url_parse("/images/logo.png", &url) == DI_OK, "relative")) {
+        if (Check(di_url_resolve(url, base) == DI_OK, "resolve") &&
+            Check(di_url_rebuild(url, text, sizeof text, 0) == DI_OK, "rebuild"))
+            Check(Same(text, "http://www.example.com:8080/images/logo.png"), "resolved text");
+        /* Now complete: a second base is refused and changes nothing. */
+        CheckFailure(di_url_resolve(url, base), DI_E_NOT_RELATIVE, "second resolve");
+        current = "url_set";
+        Check(di_url_set(url, DI_URL_HOST, "other.example") == DI_OK, "set host");
+        Check(di_url_set(url, DI_URL_PORT, "") == DI_OK, "set port");
+        Check(di_url_set(url, DI_URL_TAIL, "x/y") == DI_OK, "set tail");
+        if (Check(di_url_rebuild(url, text, sizeof text, 0) == DI_OK, "rebuild"))
+            Check(Same(text, "http://other.example/x/y/"), "edited text");
+        CheckFailure(di_url_set(url, DI_URL_PORT_SEPARATOR, ":"), DI_E_INVALID_ARGUMENT,
+                     "separator not settable");
+        di_url_close(url);
+    }
+    di_url_close(base);
+}
+
+/* ---- Substitution ---------------------------------------------------------- */
+
+struct SubstCase {
+    const char* name;
+    const char* text;
+    const char* start;
+    const char* end;
+    const char* result;
+};
+
+static const char* const substNames[] = {"USER", "HOME", "B"};
+static const char* const substValues[] = {"ann", "C:\\Users\\ann", "x"};
+
+static const struct SubstCase substCases[] = {
+    {"known_and_unknown", "Hello ${USER}, ${unknown} stays", 0, 0, "Hello ann, ${unknown} stays"},
+    {"value_not_rescanned", "${HOME}\\bin", 0, 0, "C:\\Users\\ann\\bin"},
+    {"innermost_of_nested", "${A${B}}", 0, 0, "${Ax}"},
+    {"malformed_kept", "${USER", 0, 0, "${USER"},
+    {"own_delimiters", "%USER% and ${USER}", "%", "%", "ann and ${USER}"},
+};
+
+static void Substitute(void) {
+    size_t i;
+    for (i = 0; i < sizeof substCases / sizeof substCases[0]; ++i) {
+        const struct SubstCase* c = &substCases[i];
+        char* result = 0;
+        current = c->name;
+        if (Check(di_subst(c->text, substNames, substValues, 3, c->start, c->end, 0, &result) ==
+                      DI_OK,
+                  "substitute")) {
+            Check(Same(result, c->result), "result text");
+            di_free(result);
+        }
+    }
+}
+
+/* ---- System texts, OS version, directories, modules ------------------------- */
+
+static void SystemAndModules(void) {
+    char text[512];
+    size_t needed = 0;
+    di_os_version os;
+    di_version version = 0;
+    di_version_fixed fixed;
+    di_dll dll = 0;
+    di_symbol symbol = 0;
+    uint32_t language = 0, page = 0;
+
+    current = "system_error_text";
+    if (Check(di_system_error_text(2, text, sizeof text, &needed) == DI_OK, "code 2"))
+        Check(needed == Length(text) + 1 && needed > 1, "text and needed");
+    CheckFailure(di_system_error_text(0x2FFFFFFFu, text, sizeof text, 0), DI_E_NOT_FOUND,
+                 "no text for the code");
+
+    current = "os_version";
+    if (Check(di_os_version_get(&os) == DI_OK, "version"))
+        Check(os.major == 6 && os.minor == 1 && os.platform == DI_OS_WINNT, "Windows 7 of Wine");
+
+    current = "temp_directory";
+    if (Check(di_temp_directory(text, sizeof text, &needed) == DI_OK, "temp"))
+        Check(needed > 1 && text[needed - 2] == '\\', "trailing backslash");
+    current = "temp_file_name";
+    {
+        char name[512];
+        if (Check(di_temp_file_name(text, 1, name, sizeof name, 0) == DI_OK, "kept name")) {
+            Check(StartsWith(name, text), "in the directory");
+            Check(GetFileAttributesA(name) != 0xFFFFFFFFul, "file made");
+            DeleteFileA(name);
+        }
+        CheckFailure(di_temp_file_name("C:\\no\\such\\dir", 0, name, sizeof name, 0),
+                     DI_E_NOT_FOUND, "missing directory");
+        Check(di_last_system_code() != 0, "system code given");
+    }
+
+    current = "version_resource";
+    if (Check(di_version_open("di.dll", &version) == DI_OK, "open di.dll")) {
+        if (Check(di_version_fixed_get(version, &fixed) == DI_OK, "fixed"))
+            Check(fixed.file[0] == DI_TEST_VERSION_MAJOR, "file version major");
+        if (Check(di_version_item(version, "ProductName", 0x0409, 1200, text, sizeof text, 0) ==
+                      DI_OK,
+                  "ProductName"))
+            Check(Same(text, "di"), "ProductName text");
+        CheckFailure(di_version_item(version, "NoSuchItem", 0x0409, 1200, text, sizeof text, 0),
+                     DI_E_NOT_FOUND, "missing item");
+        if (Check(di_version_translation(version, 0, &language, &page) == DI_OK, "translation"))
+            Check(language == 0x0409 && page == 1200, "translation pair");
+        CheckFailure(di_version_translation(version, 1, &language, &page), DI_E_NO_MORE_ITEMS,
+                     "past the last translation");
+        di_version_close(version);
+    }
+    CheckFailure(di_version_open("C:\\no\\such\\file.dll", &version), DI_E_NOT_FOUND,
+                 "missing module");
+
+    current = "dll_load";
+    if (Check(di_dll_load("kernel32.dll", &dll) == DI_OK, "load kernel32")) {
+        if (Check(di_dll_symbol(dll, "GetCurrentProcessId", &symbol) == DI_OK, "symbol")) {
+            typedef unsigned long(DI_TEST_WINAPI * Pid)(void);
+            Check(((Pid)symbol)() == GetCurrentProcessId(), "the symbol runs");
+        }
+        CheckFailure(di_dll_symbol(dll, "NoSuchExport", &symbol), DI_E_NOT_FOUND, "missing export");
+        Check(di_dll_close(dll) == DI_OK, "close");
+    }
+    CheckFailure(di_dll_load("no-such-library.dll", &dll), DI_E_LOAD_FAILED, "missing library");
+    Check(di_last_system_code() == 126, "ERROR_MOD_NOT_FOUND");
+}
+
+/* ---- Registry ---------------------------------------------------------------- */
+
+#define TEST_KEY "Software\\DITest\\di_capi_cases"
+
+static void Registry(void) {
+    di_regkey user = 0, key = 0, sub = 0;
+    uint32_t dword = 0, type = 0;
+    uint64_t qword = 0;
+    char text[256];
+    unsigned char raw[8];
+    size_t needed = 0, count = 0;
+    static const char* const items[] = {"red", "green"};
+    static const unsigned char bytes[] = {1, 2, 0, 3};
+
+    current = "registry_open_create";
+    if (!Check(di_regkey_root(DI_HKEY_CURRENT_USER, &user) == DI_OK, "root"))
+        return;
+    di_regkey_delete_tree(user, TEST_KEY, 0);
+    CheckFailure(di_regkey_open(user, TEST_KEY, DI_KEY_READ, &key), DI_E_NOT_FOUND, "missing key");
+    Check(di_last_system_code() == 2, "ERROR_FILE_NOT_FOUND");
+    if (!Check(di_regkey_create(user, TEST_KEY, DI_KEY_ALL_ACCESS, &key) == DI_OK, "create")) {
+        di_regkey_close(user);
+        return;
+    }
+
+    current = "registry_values";
+    Check(di_regkey_set_dword(key, "Count", 42) == DI_OK, "set dword");
+    Check(di_regkey_set_qword(key, "Big", 0x123456789ABCDEF0ull) == DI_OK, "set qword");
+    Check(di_regkey_set_string(key, "Title", "Widget \xE2\x84\xA2", 0) == DI_OK, "set string");
+    Check(di_regkey_set_string(key, "Home", "%SystemRoot%\\x", 1) == DI_OK, "set expand");
+    Check(di_regkey_set_multi(key, "Colours", items, 2) == DI_OK, "set multi");
+    Check(di_regkey_set_raw(key, "Blob", DI_REG_BINARY, bytes, sizeof bytes) == DI_OK, "set raw");
+    if (Check(di_regkey_get_dword(key, "Count", &dword) == DI_OK, "get dword"))
+        Check(dword == 42, "dword");
+    if (Check(di_regkey_get_qword(key, "Big", &qword) == DI_OK, "get qword"))
+        Check(qword == 0x123456789ABCDEF0ull, "qword");
+    if (Check(di_regkey_get_string(key, "Title", 0, text, sizeof text, 0) == DI_OK, "get string"))
+        Check(Same(text, "Widget \xE2\x84\xA2"), "string");
+    if (Check(di_regkey_get_string(key, "Home", 0, text, sizeof text, 0) == DI_OK, "unexpanded"))
+        Check(Same(text, "%SystemRoot%\\x"), "as stored");
+    if (Check(di_regkey_get_string(key, "Home", 1, text, sizeof text, 0) == DI_OK, "expanded"))
+        Check(text[0] != '%' && text[1] == ':', "expanded text");
+    if (Check(di_regkey_get_multi(key, "Colours", text, sizeof text, &needed) == DI_OK, "multi"))
+        Check(needed == 11 && Same(text, "red") && Same(text + 4, "green") && text[10] == '\0',
+              "items, NULs and the closing NUL");
+    if (Check(di_regkey_get_raw(key, "Blob", &type, raw, sizeof raw, &needed) == DI_OK, "raw"))
+        Check(type == DI_REG_BINARY && needed == 4 && raw[1] == 2 && raw[3] == 3, "raw bytes");
+    CheckFailure(di_regkey_get_dword(key, "Title", &dword), DI_E_WRONG_TYPE, "text as dword");
+    CheckFailure(di_regkey_get_string(key, "Count", 0, text, sizeof text, 0), DI_E_WRONG_TYPE,
+                 "dword as text");
+    CheckFailure(di_regkey_get_dword(key, "Missing", &dword), DI_E_NOT_FOUND, "missing value");
+    CheckFailure(di_regkey_get_raw(key, "Blob", &type, raw, 2, &needed), DI_E_BUFFER_TOO_SMALL,
+                 "raw buffer too small");
+    Check(needed == 4 && type == DI_REG_BINARY, "needed and type of a small buffer");
+
+    current = "registry_enumerate";
+    for (count = 0;
+         di_regkey_enum_value(key, (uint32_t)count, text, sizeof text, 0, &type) == DI_OK;
+         ++count) {
+    }
+    Check(count == 6 && di_last_status() == DI_E_NO_MORE_ITEMS, "six values, then no more");
+    Check(di_regkey_create(key, "Window", DI_KEY_ALL_ACCESS, &sub) == DI_OK, "subkey");
+    if (Check(di_regkey_enum_subkey(key, 0, text, sizeof text, 0) == DI_OK, "subkey 0"))
+        Check(Same(text, "Window"), "subkey name");
+    CheckFailure(di_regkey_enum_subkey(key, 1, text, sizeof text, 0), DI_E_NO_MORE_ITEMS,
+                 "past the last subkey");
+
+    current = "registry_delete";
+    Check(di_regkey_delete_value(key, "Count") == DI_OK, "delete value");
+    CheckFailure(di_regkey_delete_value(key, "Count"), DI_E_NOT_FOUND, "deleted value");
+    Check(di_regkey_close(sub) == DI_OK, "close subkey");
+    {
+        di_regkey deep = 0;
+        Check(di_regkey_create(key, "Window\\Deep", DI_KEY_ALL_ACCESS, &deep) == DI_OK, "deep");
+        di_regkey_close(deep);
+    }
+    CheckFailure(di_regkey_delete_key(key, "Window"), DI_E_HAS_SUBKEYS, "key with subkeys");
+    Check(di_regkey_delete_key(key, "Window\\Deep") == DI_OK, "delete leaf");
+    Check(di_regkey_delete_key(key, "Window") == DI_OK, "delete emptied key");
+
+    current = "registry_views";
+    {
+        di_regkey view32 = 0, view64 = 0;
+        Check(di_regkey_create(user, TEST_KEY "\\View", DI_KEY_ALL_ACCESS | DI_KEY_WOW64_32KEY,
+                               &view32) == DI_OK,
+              "32-bit view");
+        Check(di_regkey_open(user, TEST_KEY "\\View", DI_KEY_READ | DI_KEY_WOW64_64KEY, &view64) ==
+                  DI_OK,
+              "HKCU is shared by both views");
+        di_regkey_close(view32);
+        di_regkey_close(view64);
+    }
+    di_regkey_close(key);
+    Check(di_regkey_delete_tree(user, TEST_KEY, 0) == DI_OK, "delete tree");
+    CheckFailure(di_regkey_open(user, TEST_KEY, DI_KEY_READ, &key), DI_E_NOT_FOUND, "tree gone");
+    CheckFailure(di_regkey_delete_tree(user, TEST_KEY, 0), DI_E_NOT_FOUND, "tree again");
+    di_regkey_close(user);
+}
+
+/* ---- Mutexes, semaphores, events ------------------------------------------------ */
+
+static di_mutex ownedByEndedThread;
+
+static unsigned long DI_TEST_WINAPI OwnAndEnd(void* name) {
+    /* Owned at creation; the thread ends without releasing it. */
+    di_mutex_create((const char*)name, 1, 1, &ownedByEndedThread);
+    return 0;
+}
+
+static void Sync(void) {
+    di_mutex m = 0, other = 0;
+    di_semaphore sem = 0;
+    di_event e = 0, opened = 0;
+    int abandoned = -1;
+    void* thread;
+
+    current = "mutex_abandoned";
+    thread = CreateThread(0, 0, OwnAndEnd, (void*)"DITest.capi.abandoned", 0, 0);
+    if (Check(thread != 0, "thread") && Check(WaitForSingleObject(thread, 10000) == 0, "ended")) {
+        if (Check(di_mutex_open("DITest.capi.abandoned", &m) == DI_OK, "open")) {
+            if (Check(di_mutex_lock(m, 10000, &abandoned) == DI_OK, "lock"))
+                Check(abandoned == 1, "reported abandoned");
+            Check(di_mutex_unlock(m) == DI_OK, "unlock");
+            if (Check(di_mutex_lock(m, 0, &abandoned) == DI_OK, "lock again"))
+                Check(abandoned == 0, "no longer abandoned");
+            di_mutex_unlock(m);
+            CheckFailure(di_mutex_unlock(m), DI_E_NOT_OWNER, "unlock not owned");
+            di_mutex_close(m);
+        }
+    }
+    if (thread != 0)
+        CloseHandle(thread);
+    di_mutex_close(ownedByEndedThread);
+
+    current = "mutex_names";
+    if (Check(di_mutex_create("DITest.capi.named", 0, 1, &m) == DI_OK, "create")) {
+        CheckFailure(di_mutex_create("DITest.capi.named", 0, 1, &other), DI_E_ALREADY_EXISTS,
+                     "taken name");
+        Check(di_mutex_create("DITest.capi.named", 0, 0, &other) == DI_OK, "create or open");
+        di_mutex_close(other);
+        di_mutex_close(m);
+    }
+    CheckFailure(di_mutex_open("DITest.capi.none", &m), DI_E_NOT_FOUND, "no such mutex");
+
+    current = "semaphore";
+    CheckFailure(di_semaphore_create(0, 3, 2, &sem), DI_E_INVALID_ARGUMENT, "initial > maximum");
+    if (Check(di_semaphore_create("DITest.capi.sem", 1, 2, &sem) == DI_OK, "create")) {
+        Check(di_semaphore_lock(sem, 0) == DI_OK, "one unit");
+        CheckFailure(di_semaphore_lock(sem, 0), DI_E_TIMEOUT, "none left");
+        Check(di_semaphore_unlock(sem) == DI_OK, "give back");
+        Check(di_semaphore_unlock(sem) == DI_OK, "up to the maximum");
+        CheckFailure(di_semaphore_unlock(sem), DI_E_LIMIT, "past the maximum");
+        di_semaphore_close(sem);
+    }
+
+    current = "event";
+    if (Check(di_event_create("DITest.capi.event", 0, 0, &e) == DI_OK, "create")) {
+        CheckFailure(di_event_create("DITest.capi.event", 0, 0, &opened), DI_E_ALREADY_EXISTS,
+                     "taken name");
+        if (Check(di_event_open("DITest.capi.event", &opened) == DI_OK, "open")) {
+            CheckFailure(di_event_wait(e, 0), DI_E_TIMEOUT, "not set");
+            Check(di_event_set(opened) == DI_OK, "set through the other handle");
+            Check(di_event_wait(e, 10000) == DI_OK, "set");
+            CheckFailure(di_event_wait(e, 0), DI_E_TIMEOUT, "auto reset");
+            di_event_close(opened);
+        }
+        di_event_close(e);
+    }
+    CheckFailure(di_event_open("DITest.capi.none", &e), DI_E_NOT_FOUND, "no such event");
+}
+
+/* ---- Bad input at the boundary ------------------------------------------------- */
+
+static void BadInput(void) {
+    char text[8];
+    size_t needed = 0;
+    char** argv = 0;
+    size_t argc = 0;
+    di_url url = 0, closed = 0;
+    di_mutex m = 0;
+    di_regkey key = 0;
+    char* result = 0;
+    int flags = 0;
+    static const char* const one[] = {"prog", "an argument too long for eight bytes"};
+    static const char* const badText[] = {"prog", "\xC3\x28"};
+
+    current = "null_pointers";
+    CheckFailure(di_cmdline_split("a", 0, &argc), DI_E_INVALID_ARGUMENT, "argv");
+    CheckFailure(di_cmdline_quote(0, 1, text, sizeof text, 0), DI_E_INVALID_ARGUMENT, "quote");
+    CheckFailure(di_url_parse(0, &url), DI_E_INVALID_ARGUMENT, "URL text");
+    CheckFailure(di_subst("x", 0, 0, 1, 0, 0, 0, &result), DI_E_INVALID_ARGUMENT, "names");
+    CheckFailure(di_os_version_get(0), DI_E_INVALID_ARGUMENT, "version");
+    CheckFailure(di_temp_directory(0, 4, &needed), DI_E_INVALID_ARGUMENT, "null buffer, size 4");
+
+    current = "buffers";
+    CheckFailure(di_cmdline_quote(one, 2, text, sizeof text, &needed), DI_E_BUFFER_TOO_SMALL,
+                 "too small");
+    Check(needed == Length("prog \"an argument too long for eight bytes\"") + 1, "needed");
+    Check(text[0] == '\0', "empty text in a small buffer");
+    CheckFailure(di_cmdline_quote(one, 2, 0, 0, &needed), DI_E_BUFFER_TOO_SMALL, "size 0");
+    Check(needed == Length("prog \"an argument too long for eight bytes\"") + 1, "size asked");
+    CheckFailure(di_cmdline_quote(one, 0, text, sizeof text, 0), DI_E_INVALID_ARGUMENT, "argc 0");
+
+    current = "invalid_utf8";
+    if (Check(GetACP() == 65001, "the program runs under UTF-8")) {
+        CheckFailure(di_cmdline_split("prog \xC3\x28", &argv, &argc), DI_E_INVALID_TEXT, "split");
+        CheckFailure(di_cmdline_quote(badText, 2, text, sizeof text, 0), DI_E_INVALID_TEXT,
+                     "quote");
+        CheckFailure(di_url_parse("http://h\xE2\x82/", &url), DI_E_INVALID_TEXT, "cut char");
+        CheckFailure(di_subst("\xFF", 0, 0, 0, 0, 0, 0, &result), DI_E_INVALID_TEXT, "subst");
+        CheckFailure(di_mutex_create("\xED\xA0\x80", 0, 0, &m), DI_E_INVALID_TEXT, "surrogate");
+        if (Check(di_regkey_root(DI_HKEY_CURRENT_USER, &key) == DI_OK, "root")) {
+            di_regkey sub = 0;
+            CheckFailure(di_regkey_open(key, "Software\\\xC0\xAF", DI_KEY_READ, &sub),
+                         DI_E_INVALID_TEXT, "overlong form");
+        }
+        di_regkey_close(key);
+    }
+
+    current = "handles";
+    CheckFailure(di_url_close(0), DI_E_INVALID_HANDLE, "null handle");
+    CheckFailure(di_url_close((di_url)(uintptr_t)0x1234), DI_E_INVALID_HANDLE, "never made");
+    if (Check(di_url_parse("http://h/", &closed) == DI_OK, "parse")) {
+        Check(di_url_close(closed) == DI_OK, "close");
+        CheckFailure(di_url_close(closed), DI_E_INVALID_HANDLE, "closed twice");
+        CheckFailure(di_url_text(closed, text, sizeof text, 0), DI_E_INVALID_HANDLE, "used after");
+    }
+    if (Check(di_url_parse("http://h/", &url) == DI_OK, "parse")) {
+        CheckFailure(di_mutex_lock((di_mutex)url, 0, 0), DI_E_WRONG_HANDLE_KIND, "URL as mutex");
+        CheckFailure(di_regkey_close((di_regkey)url), DI_E_WRONG_HANDLE_KIND, "URL as key");
+        Check(di_url_flags(url, &flags) == DI_OK, "still open after wrong kinds");
+        di_url_close(url);
+    }
+
+    current = "success_clears";
+    Check(di_url_parse("x", &url) == DI_OK, "parse");
+    Check(di_last_status() == DI_OK && di_last_error()[0] == '\0' && di_last_system_code() == 0,
+          "cleared record");
+    di_url_close(url);
+    Check(Same(di_status_text(DI_E_WRONG_HANDLE_KIND), "wrong handle kind"), "status text");
+    Check(Same(di_status_text(-1), "unknown status"), "unknown status");
+}
+
+/* ---- Nothing left behind ------------------------------------------------------ */
+
+static void NothingLeft(void) {
+    void* before;
+    void* after;
+    int round;
+    size_t handles = di_open_handles();
+    current = "nothing_left_behind";
+    before = CreateEventA(0, 1, 0, 0);
+    CloseHandle(before);
+    for (round = 0; round < 300; ++round) {
+        di_regkey user = 0, key = 0;
+        di_mutex m = 0;
+        di_event e = 0;
+        di_url url = 0;
+        di_version v = 0;
+        char** argv = 0;
+        size_t argc = 0;
+        char* result = 0;
+        char text[4];
+        di_regkey_root(DI_HKEY_CURRENT_USER, &user);
+        di_regkey_create(user, TEST_KEY, DI_KEY_ALL_ACCESS, &key);
+        di_regkey_close(key);
+        di_regkey_open(user, TEST_KEY "\\missing", DI_KEY_READ, &key);
+        di_regkey_delete_tree(user, TEST_KEY, 0);
+        di_regkey_close(user);
+        di_mutex_create(0, 1, 0, &m);
+        di_mutex_close(m);
+        di_mutex_open("DITest.capi.none", &m);
+        di_event_create(0, 1, 0, &e);
+        di_event_close(e);
+        di_url_parse("http://h/x", &url);
+        di_url_text(url, text, sizeof text, 0);
+        di_url_close(url);
+        di_version_open("di.dll", &v);
+        di_version_close(v);
+        di_version_open("C:\\no\\such.dll", &v);
+        di_cmdline_split("a b c", &argv, &argc);
+        di_free(argv);
+        di_subst("${USER}", substNames, substValues, 3, 0, 0, 0, &result);
+        di_free(result);
+        di_subst("\xFF", 0, 0, 0, 0, 0, 0, &result);
+    }
+    after = CreateEventA(0, 1, 0, 0);
+    CloseHandle(after);
+    Check(di_open_handles() == handles, "no handle of the table left");
+    Check(di_open_blocks() == 0, "no block left");
+    Check(before == after, "no system handle left (its slot is reused)");
+}
+
+int main(void) {
+    CommandLineSplit();
+    CommandLineQuote();
+    URLParse();
+    URLResolveAndSet();
+    Substitute();
+    SystemAndModules();
+    Registry();
+    Sync();
+    BadInput();
+    NothingLeft();
+    Out(failures == 0 ? "all cases passed\n" : "some cases failed\n");
+    return failures;
+}
