@@ -1,6 +1,8 @@
 // DIMessageBox for real, on the virtual display: each case starts the probe
-// helper, whose second thread finds every box by its caption, reports the
-// box and its owner window and closes it with OK (see helpers/).
+// helper, which notes every box its thread shows (caption, owner window) and
+// closes it with OK (see helpers/). The rows run at once, as separate
+// processes, with captions that differ only in case: each probe knows its
+// own box from a hook on its thread, never by searching for the caption.
 #include "common/CaseName.h"
 #include "support/ChildProcess.h"
 

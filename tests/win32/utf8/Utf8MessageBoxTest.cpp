@@ -1,5 +1,6 @@
 // DIMessageBox with a caption that is not ASCII: the box shows it as the
-// characters meant, so the "W" call finds the box by it.
+// characters meant, so its wide caption is exactly that text in UTF-16.
+#include "support/OwnBoxCloser.h"
 #include "support/Utf8Text.h"
 
 #include "di/DIMessageBox.h"
@@ -7,40 +8,27 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 namespace {
+
+// The box's caption as the "W" call reads it.
+void ReadCaption(HWND box, void* context) {
+    wchar_t caption[256] = {};
+    const int n = GetWindowTextW(box, caption, 256);
+    *static_cast<std::wstring*>(context) = std::wstring(caption, n > 0 ? n : 0);
+}
 
 TEST(Utf8MessageBoxTest, NonAsciiCaptionIsFoundByTheWideName) {
     if (!GetEnvironmentVariableA("DISPLAY", nullptr, 0))
         GTEST_SKIP() << "no display";
     const std::string caption = std::string("Prüfung ") + ditest::kCjk + " " + ditest::kGreek;
-    const std::wstring wide = ditest::Wide(caption);
-    std::atomic<bool> found{false};
-    // Looks for the box by its caption for at most 30 s and closes it with
-    // OK; a box not found so closes with any caption, so the test ends.
-    std::thread closer([&] {
-        for (int i = 0; i < 600; ++i) {
-            if (const HWND box = FindWindowW(L"#32770", wide.c_str())) {
-                found = true;
-                PostMessageW(box, WM_COMMAND, IDOK, 0);
-                return;
-            }
-            Sleep(50);
-        }
-        for (int i = 0; i < 100; ++i) {
-            if (const HWND box = FindWindowW(L"#32770", nullptr)) {
-                PostMessageW(box, WM_COMMAND, IDOK, 0);
-                return;
-            }
-            Sleep(50);
-        }
-    });
+    std::wstring shown;
+    const ditest::OwnBoxCloser closer(ReadCaption, &shown);
+    ASSERT_TRUE(closer.Hooked()) << GetLastError();
     const int result = DIMessageBox("Grüß 日本", MB_OK, 0, caption.c_str());
-    closer.join();
-    EXPECT_TRUE(found);
+    EXPECT_EQ(1, closer.Boxes());
+    EXPECT_EQ(ditest::Wide(caption), shown);
     EXPECT_EQ(IDOK, result);
 }
 
