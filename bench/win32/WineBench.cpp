@@ -502,18 +502,25 @@ void TempFiles() {
 
 } // namespace
 
-void Waits(); // WaitBench.cpp
+void ChildProcesses(); // ProcessBench.cpp
+void Waits();          // WaitBench.cpp
 
 // With arguments, only the groups named run (locks, registry, enumerations,
-// versions, cmdline, shortcmdline, tempfiles, waits).
+// versions, cmdline, shortcmdline, tempfiles, processes, waits).
 int main(int argc, char** argv) {
     const struct {
         const char* name;
         void (*run)();
     } groups[] = {
-        {"locks", Locks},           {"registry", Registry},    {"enumerations", Enumerations},
-        {"versions", VersionInfos}, {"cmdline", CommandLines}, {"shortcmdline", ShortCommandLines},
-        {"tempfiles", TempFiles},   {"waits", Waits},
+        {"locks", Locks},
+        {"registry", Registry},
+        {"enumerations", Enumerations},
+        {"versions", VersionInfos},
+        {"cmdline", CommandLines},
+        {"shortcmdline", ShortCommandLines},
+        {"tempfiles", TempFiles},
+        {"processes", ChildProcesses},
+        {"waits", Waits},
     };
     try {
         for (const auto& group : groups) {

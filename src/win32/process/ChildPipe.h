@@ -17,7 +17,7 @@ namespace di::detail {
 class ChildPipe {
 public:
     /// The bytes one read asks for, and the system's buffer of the pipe.
-    static constexpr DWORD kChunk = 64 * 1024;
+    static constexpr DWORD kChunk = 256 * 1024;
 
     /// What a step of a read or write found.
     enum Step { done, pending, ended, failed };
