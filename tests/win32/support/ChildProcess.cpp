@@ -91,7 +91,8 @@ unsigned long Run(const std::string& application, const std::string& commandLine
                                      nullptr, nullptr, &startup, &info);
     });
     if (!started) {
-        ADD_FAILURE() << "CreateProcess(" << application << ") failed: " << GetLastError();
+        const unsigned long error = GetLastError();
+        ADD_FAILURE() << StartFailure(application, error);
         return 0;
     }
     Handle process(info.hProcess), thread(info.hThread);

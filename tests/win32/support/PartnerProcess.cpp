@@ -55,7 +55,8 @@ PartnerProcess::PartnerProcess(const char* program, const std::string& arguments
             return CreateProcessA(application.c_str(), text.data(), nullptr, nullptr, FALSE, 0,
                                   nullptr, nullptr, &startup, &info);
         })) {
-        ADD_FAILURE() << "CreateProcessA(" << application << ") failed: " << GetLastError();
+        const unsigned long error = GetLastError();
+        ADD_FAILURE() << StartFailure(application, error);
         return;
     }
     CloseHandle(info.hThread);

@@ -6,6 +6,7 @@
 #include "di/DICommandLine.h"
 #include "support/FileTestDirectory.h"
 #include "support/NamedEvents.h"
+#include "support/StartProcess.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -75,14 +76,18 @@ protected:
     bool TryRun(const RWCString& commandLine, const char* application, unsigned long& exitCode,
                 DWORD* error = nullptr) const {
         DeleteFileA((dir_ + "\\received.txt").c_str());
-        std::vector<char> line(commandLine.data(), commandLine.data() + commandLine.length());
-        line.push_back('\0');
+        std::vector<char> line;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
         exitCode = ~0ul;
-        if (!CreateProcessA(application, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            dir_.c_str(), &startup, &info)) {
+        // Each try gets a fresh copy of the line, which CreateProcessA may change.
+        if (!ditest::StartProcess([&] {
+                line.assign(commandLine.data(), commandLine.data() + commandLine.length());
+                line.push_back('\0');
+                return CreateProcessA(application, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      dir_.c_str(), &startup, &info);
+            })) {
             if (error)
                 *error = GetLastError();
             return false;
@@ -107,7 +112,7 @@ protected:
         unsigned long exitCode = ~0ul;
         DWORD error = 0;
         if (!TryRun(commandLine, application, exitCode, &error))
-            ADD_FAILURE() << "CreateProcessA(" << commandLine << ") failed: " << error;
+            ADD_FAILURE() << ditest::StartFailure(commandLine.std(), error);
         return exitCode;
     }
 
