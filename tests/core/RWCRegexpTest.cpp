@@ -171,6 +171,14 @@ const Case kCases[] = {
     {"eb*b", "ebbbeaeaea", 1, RW_NPOS, 0, "a byte pair before start in a short text"},
     {"quartz", "aaaaaaaaaaaaaaaaaquartz", 0, 17, 6,
      "a literal in the block ending at its last place"},
+    // A set every match holds, looked for with the step beside it first
+    {"[a-z]+ [0-9]", "ab1 cd2 e f3", 0, RW_NPOS, 0, "digits, never after a blank"},
+    {"[a-z]+ [0-9]", "ab1 cd 2", 0, 4, 4, "a digit after a blank"},
+    {"[a-z]+ [0-9]", "ab 1 cd", 2, RW_NPOS, 0, "the pair at start, the word before it"},
+    {"[0-9][a-z]+x", "1 a2 bx 3cx", 0, 8, 3, "the step after the set"},
+    {"[a-z]+ing", "among longer ng ing", 0, RW_NPOS, 0, "two steps side by side, found apart"},
+    {"[a-z]+ing", "a song, a sting", 0, 10, 5, "two steps side by side, then the match"},
+    {"[a-z]+ing", "ng", 1, RW_NPOS, 0, "two steps side by side, start past them"},
     // Patterns whose automata are too big to tabulate
     {"[ab]*a" + repeat("[ab]", 14), "ccabababababbabababbbc", 0, 2, 19, "searching"},
     {"^[ab]*a" + repeat("[ab]", 14), "abababababbabababbbc", 0, 0, 19, "anchored"},

@@ -333,7 +333,7 @@ unsigned RWCRegexp::Program::FindShaped(const unsigned char* t, unsigned n, unsi
     case Engine::Large:
         if (anchorBegin && start != 0)
             return RW_NPOS;
-        if (required.count != 0 && di::detail::regex::ScanRanges(required, t, start, n) == n)
+        if (required.count != 0 && RequiredAbsent(t, start, n))
             return RW_NPOS;
         if (fixedLength && !anchorBegin && !anchorEnd)
             return FindFixedLength(t, n, start, len);

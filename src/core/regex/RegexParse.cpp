@@ -321,20 +321,26 @@ void RWCRegexp::Program::FindRequiredSet() {
         fixedPair)
         return;
     // A set's weight stands for how often its bytes come in text: the
-    // commonness of each byte taken as a power of two, summed.
-    unsigned best = ~0u;
-    for (const Step& st : steps) {
-        if (st.rep() != Rep::One)
-            continue;
-        const ByteSet& set = sets[st.set];
-        const unsigned bound =
-            best < 257 ? best : 257; // at most a digit class, or a few rare letters
+    // commonness of each byte taken as a power of two, summed (up to bound).
+    const auto weigh = [this](const ByteSet& set, unsigned bound) {
         unsigned weight = 0;
         for (unsigned i = 0; i < 4 && weight < bound; ++i)
             for (std::uint64_t w = set.w[i]; w != 0 && weight < bound; w &= w - 1) {
                 const unsigned c = i * 64 + static_cast<unsigned>(__builtin_ctzll(w));
                 weight += 1u << (Commonness(static_cast<unsigned char>(c)) / 16);
             }
+        return weight;
+    };
+    unsigned best = ~0u;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& st = steps[k];
+        if (st.rep() != Rep::One)
+            continue;
+        const ByteSet& set = sets[st.set];
+        const unsigned bound =
+            best < 257 ? best : 257; // at most a digit class, or a few rare letters
+        const unsigned weight = weigh(set, bound);
         if (weight >= bound)
             continue;
         Ranges r;
@@ -343,6 +349,47 @@ void RWCRegexp::Program::FindRequiredSet() {
             continue;
         best = weight;
         required = r;
+        at = k;
+    }
+    if (required.count == 0) {
+        // No one set is rare: two steps side by side that each match once
+        // may be ("[a-z]+ing": "ng"), taking their weights as independent.
+        unsigned long long bestPair = 4u << 20;
+        for (std::size_t k = 0; k + 1 < steps.size(); ++k) {
+            if (steps[k].rep() != Rep::One || steps[k + 1].rep() != Rep::One)
+                continue;
+            const ByteSet& a = sets[steps[k].set];
+            const ByteSet& b = sets[steps[k + 1].set];
+            const unsigned long long product =
+                static_cast<unsigned long long>(weigh(a, 1u << 30)) * weigh(b, 1u << 30);
+            Ranges ra, rb;
+            ra.Of(a);
+            rb.Of(b);
+            if (product >= bestPair || ra.count == 0 || rb.count == 0)
+                continue;
+            bestPair = product;
+            required = ra;
+            requiredWith = rb;
+            requiredWithAfter = true;
+        }
+        return;
+    }
+    // A step next to it that also matches once, of a few ranges: every match
+    // holds the two bytes side by side, which texts that hold the set's bytes
+    // elsewhere ("[a-z]+ [0-9]" in prose with digits inside words) may not.
+    unsigned lightest = ~0u;
+    for (const std::size_t k : {at - 1, at + 1}) {
+        if (k >= steps.size() || steps[k].rep() != Rep::One)
+            continue; // at - 1 wraps for the first step
+        const ByteSet& set = sets[steps[k].set];
+        const unsigned weight = weigh(set, lightest);
+        Ranges r;
+        r.Of(set);
+        if (weight >= lightest || r.count == 0)
+            continue;
+        lightest = weight;
+        requiredWith = r;
+        requiredWithAfter = k > at;
     }
 }
 

@@ -371,7 +371,7 @@ struct RWCRegexp::Program {
         if (engine == Engine::Small) {
             // A byte of the required set is looked for first: where there
             // is none, one scan settles it.
-            if (required.count != 0 && di::detail::regex::ScanRanges(required, t, start, n) == n)
+            if (required.count != 0 && RequiredAbsent(t, start, n))
                 return RW_NPOS;
             return FindSmall(t, n, start, len);
         }
@@ -441,6 +441,11 @@ struct RWCRegexp::Program {
     // step that every match passes once, rare and a few ranges, looked for
     // before the general search (count 0: none).
     Ranges required;
+    // With it, where the step before or after it (requiredWithAfter) also
+    // matches once and is a few ranges, that step's set: the scan looks for
+    // the two side by side (count 0: the set alone).
+    Ranges requiredWith;
+    bool requiredWithAfter = false;
 
     // The plain literal (RegexParse.cpp, for RegexScan.cpp): the bytes a
     // match must be when the pattern is nothing else (no repetition, no
@@ -508,6 +513,9 @@ private:
         return p;
     }
     unsigned SkipToByte(const unsigned char* t, unsigned p, unsigned n) const;
+    // Whether the text from p holds no byte of the required set (with
+    // requiredWith, no pair of the two side by side).
+    bool RequiredAbsent(const unsigned char* t, unsigned p, unsigned n) const;
     unsigned SkipToPair(const unsigned char* t, unsigned p, unsigned n) const;
     unsigned SkipToFixed(const unsigned char* t, unsigned p, unsigned n) const;
     unsigned FindPlain(const unsigned char* t, unsigned n, unsigned start, unsigned& len) const;

@@ -156,6 +156,43 @@ unsigned di::detail::regex::ScanRanges(const Ranges& ranges, const unsigned char
     }
 }
 
+bool RWCRegexp::Program::RequiredAbsent(const unsigned char* t, unsigned p, unsigned n) const {
+    if (requiredWith.count == 0)
+        return di::detail::regex::ScanRanges(required, t, p, n) == n;
+    if (n < 2 || p > n - 2)
+        return true;
+    const Ranges& a = requiredWithAfter ? required : requiredWith; // the earlier byte's set
+    const Ranges& b = requiredWithAfter ? requiredWith : required;
+    const auto in = [](const Ranges& r, unsigned char c) {
+        for (unsigned i = 0; i < r.count; ++i)
+            if (static_cast<unsigned char>(c - r.lo[i]) <=
+                static_cast<unsigned char>(r.hi[i] - r.lo[i]))
+                return true;
+        return false;
+    };
+    const auto fitsOne = [&](unsigned q) { return in(a, t[q]) && in(b, t[q + 1]); };
+#if defined(__SSE2__)
+    const auto inAll = [](const Ranges& r, __m128i x) {
+        __m128i any = _mm_setzero_si128();
+        for (unsigned i = 0; i < r.count; ++i) {
+            const __m128i d =
+                _mm_sub_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(r.los[i])));
+            const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(r.widths[i]));
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_min_epu8(d, w), d));
+        }
+        return any;
+    };
+    const auto fits = [&](auto half, const unsigned char* at) {
+        const __m128i x = Load<decltype(half)::value>(at);
+        const __m128i y = Load<decltype(half)::value>(at + 1);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(inAll(a, x), inAll(b, y))));
+    };
+#else
+    const auto fits = [](auto, const unsigned char*) { return 0u; };
+#endif
+    return FirstPlace(t, p, n - 2, fits, fitsOne) == RW_NPOS;
+}
+
 // The first position at or after p holding firstByte then secondByte, or n.
 // Sixteen positions at a time: a word whose bytes are zero exactly where both
 // bytes are there, tested for a zero byte, so a text with many first bytes
