@@ -217,6 +217,9 @@ const ArgumentCase kBatchCases[] = {
     {"backslashes", {"C:\\dir\\", "\\", "\\\\server\\share\\"}},
     {"others", {"'single'", "`back`", "$x", "~1", "*", "?"}},
     {"switches", {"on", "/?"}},
+    // 表 in code page 932 ends in 0x5C; elsewhere two characters, the second
+    // a backslash.
+    {"double byte", {"\x95\x5c", "a \x95\x5c", "\x95\x5c&echo.>injected"}},
 };
 
 class BatchRoundTrip : public DIChildProcessBatchTest,
@@ -230,7 +233,13 @@ TEST_P(BatchRoundTrip, BatchFileReceivesEachArgumentLiterally) {
         const Outcome outcome = Communicate(child);
         ASSERT_EQ(1, outcome.ended) << program;
         EXPECT_EQ(7u, outcome.exitCode) << program;
-        EXPECT_EQ(GetParam().arguments, Received()) << program;
+        // cmd.exe writes the file in the console's code page, which under
+        // a single-byte ANSI code page holds no 0x95 (•): there only the
+        // number of arguments is compared.
+        if (std::string(GetParam().what) == "double byte" && GetACP() != 932)
+            EXPECT_EQ(GetParam().arguments.size(), Received().size()) << program;
+        else
+            EXPECT_EQ(GetParam().arguments, Received()) << program;
         EXPECT_FALSE(Exists(dir_ + "\\injected")) << program;
         DeleteFileA((dir_ + "\\injected").c_str());
         DeleteFileA((dir_ + "\\received.txt").c_str());

@@ -58,6 +58,18 @@ TEST_F(DitoolRunTest, ArgumentsReachTheProgramWhole) {
     EXPECT_GE(doc.value("milliseconds", -1), 0);
 }
 
+// ditool's code page is UTF-8: characters of no ANSI code page reach a
+// child whole (the child reads its UTF-16 command line).
+TEST_F(DitoolRunTest, Utf8ArgumentsReachTheProgramWhole) {
+    const ditest::Outcome run =
+        ditest::DitoolUtf8("run --json -- di_utf8_args \"\xe4\xb8\xad\xe6\x96\x87 \xc3\xa9\" "
+                           "\xf0\x9f\x98\x80");
+    ASSERT_EQ(0u, run.exitCode) << run.errors;
+    const std::string output = JsonOf(run).value("stdout", std::string());
+    EXPECT_NE(std::string::npos, output.find("\nw e4b8ade6968720c3a9\r\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("\nw f09f9880\r\n")) << output;
+}
+
 TEST_F(DitoolRunTest, DirectoryEnvironmentAndInputAreTheOnesAsked) {
     SetEnvironmentVariableA("DI_RUN_GONE", "here");
     const nlohmann::json env =
