@@ -111,7 +111,7 @@ if(MODE STREQUAL "package")
                  lib/pkgconfig/di-static.pc share/di/utf8.manifest share/di/utf8.rc
                  share/di/MinGWToolchain.cmake share/di/toolchain-i686-w64-mingw32.cmake
                  share/di/toolchain-x86_64-w64-mingw32.cmake share/doc/di/LICENSE
-                 share/doc/di/CHANGELOG.md)
+                 share/doc/di/CHANGELOG.md include/di/di.h lib/di.lib lib/di.def)
         if(NOT EXISTS ${prefix}/${file})
             message(FATAL_ERROR "the install lacks ${file}")
         endif()
@@ -151,11 +151,17 @@ elseif(MODE STREQUAL "archive")
     foreach(file bin/di.dll bin/libstdc++-6.dll lib/libdi.dll.a lib/libdi.a
                  lib/cmake/di/diConfig.cmake lib/pkgconfig/di.pc lib/pkgconfig/di-static.pc
                  share/di/MinGWToolchain.cmake share/doc/di/LICENSE share/doc/di/CHANGELOG.md
-                 include/di/DIRegKey.h)
+                 include/di/DIRegKey.h include/di/di.h lib/di.lib lib/di.def)
         if(NOT EXISTS ${prefix}/${file})
             message(FATAL_ERROR "the archive ${top} lacks ${file}")
         endif()
     endforeach()
+    # The di.lib that the MSVC-target test program links is the one shipped.
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${prefix}/lib/di.lib
+                            ${BUILD}/lib/di.lib RESULT_VARIABLE differs)
+    if(differs)
+        message(FATAL_ERROR "the archive's di.lib is not the build's")
+    endif()
     set(TOOLCHAIN ${prefix}/share/di/${TRIPLET_TOOLCHAIN})
     consumer(zip-shared FALSE -Ddi_DIR=${prefix}/lib/cmake/di)
     consumer(zip-static TRUE -DCMAKE_PREFIX_PATH=${prefix} -DDI_VARIANT=static)
