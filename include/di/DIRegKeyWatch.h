@@ -7,8 +7,8 @@
 // the caller reads the key is reported by the next Wait. Changes may be
 // coalesced (1,000 writes can end one Wait), never missed. A watched key
 // that is deleted is reported once as deleted and stays so (Wait returns
-// `deleted` at once), never as a stream of changes; Reopen() watches the
-// key again once it was made anew. Where the key has a parent below the
+// `deleted` at once), never as a stream of changes, also when a key of the
+// same path is made again: Reopen() then watches the new key. Where the key has a parent below the
 // given key, the parent is watched for removed subkeys too, so that the
 // deletion is seen on systems that do not signal it to the key's own
 // watchers (Wine); a watch of the given key itself relies on the system.
@@ -56,10 +56,11 @@ public:
     /// Watches subkey (a path below parent, up to its first NUL; "" for
     /// parent itself) for the changes named, in the registry view given
     /// (KEY_WOW64_32KEY, KEY_WOW64_64KEY or 0; other bits are ignored), and
-    /// arms the watch. Throws DIRegKeyE: invalid_subkey_name (no such key),
-    /// access_denied, invalid_parent_key (parent holds no key); reason -1
-    /// for another status (an empty or unknown filter gives 87). Nothing
-    /// stays open after a throw.
+    /// arms the watch; the key is opened with KEY_NOTIFY | KEY_QUERY_VALUE
+    /// (the second to tell a deleted key). Throws DIRegKeyE:
+    /// invalid_subkey_name (no such key), access_denied, invalid_parent_key
+    /// (parent holds no key); reason -1 for another status (an empty or
+    /// unknown filter gives 87). Nothing stays open after a throw.
     DIRegKeyWatch(const DIRegKey& parent, const RWCString& subkey, unsigned long changes,
                   scope tree, int view);
     DIRegKeyWatch(const DIRegKeyWatch&) = delete;
@@ -71,7 +72,8 @@ public:
     /// `changed` (armed again before it returns), `timed_out`, or
     /// `deleted` (at once, every time, once the key was found deleted).
     /// Throws DIRegKeyE with the system's status when the wait or the
-    /// re-arming fails for any reason but the key's deletion.
+    /// re-arming fails for any reason but the key's deletion; the change
+    /// stays pending, so the next Wait reports it and tries again.
     int Wait(unsigned long timeout);
     /// Opens the key's path again and arms the watch on it: `changed` when
     /// the key exists (the watch now reports its changes), `deleted` when it
