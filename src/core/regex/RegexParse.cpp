@@ -322,7 +322,7 @@ void RWCRegexp::Program::FindRequiredSet() {
         return;
     // A set's weight stands for how often its bytes come in text: the
     // commonness of each byte taken as a power of two, summed (up to bound).
-    const auto weigh = [this](const ByteSet& set, unsigned bound) {
+    const auto weigh = [](const ByteSet& set, unsigned bound) {
         unsigned weight = 0;
         for (unsigned i = 0; i < 4 && weight < bound; ++i)
             for (std::uint64_t w = set.w[i]; w != 0 && weight < bound; w &= w - 1) {

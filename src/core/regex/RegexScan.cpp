@@ -35,8 +35,8 @@ using Half = std::true_type;
 // before p masked off, or, with fewer than 16 places, half blocks the same
 // way, so a short text costs a block or two, not a loop per place.
 template <class Fits, class FitsOne>
-unsigned FirstPlace(const unsigned char* t, unsigned p, unsigned last, [[maybe_unused]] Fits fits,
-                    FitsOne fitsOne) {
+unsigned FirstPlace([[maybe_unused]] const unsigned char* t, unsigned p, unsigned last,
+                    [[maybe_unused]] Fits fits, FitsOne fitsOne) {
 #if defined(__SSE2__)
     const auto first = [p](unsigned mask) {
         return mask != 0 ? p + static_cast<unsigned>(__builtin_ctz(mask)) : RW_NPOS;
