@@ -253,15 +253,20 @@ INSTANTIATE_TEST_SUITE_P(DIChildProcess, BatchRoundTrip, ::testing::ValuesIn(kBa
 TEST_F(DIChildProcessBatchTest, WhatCmdCannotCarryIsRefused) {
     for (const char* argument : {"%PATH%", "!PATH!", "\"&echo.>injected&\"", "a\nb"}) {
         DIChildProcess child(LineOf(batch_, {argument}));
+        const auto attempt = [&child, argument] {
+            try {
+                child.Start();
+                ADD_FAILURE() << "started with " << argument;
+                child.Wait(ditest::kGuard);
+            } catch (const DIChildProcessE& e) {
+                EXPECT_EQ(DIChildProcessE::invalid_argument, e.Reason()) << argument;
+                EXPECT_EQ(0u, e.SystemCode());
+            }
+        };
+        // The first attempt of the process may make what it keeps once.
+        attempt();
         const HANDLE next = NextHandleValue();
-        try {
-            child.Start();
-            ADD_FAILURE() << "started with " << argument;
-            child.Wait(ditest::kGuard);
-        } catch (const DIChildProcessE& e) {
-            EXPECT_EQ(DIChildProcessE::invalid_argument, e.Reason()) << argument;
-            EXPECT_EQ(0u, e.SystemCode());
-        }
+        attempt();
         EXPECT_EQ(next, NextHandleValue()) << argument;
         EXPECT_FALSE(Exists(dir_ + "\\received.txt")) << argument;
         EXPECT_FALSE(Exists(dir_ + "\\injected")) << argument;
@@ -294,9 +299,12 @@ TEST_F(DIChildProcessFilesTest, ProgramIsNeverSearchedInTheCurrentDirectory) {
         EXPECT_EQ(2u, e.SystemCode());
     }
     SetCurrentDirectoryA(previous);
-    // Named by PATH, the same program is found (the name gets ".exe").
+    // Named by PATH, the same program is found (the name gets ".exe"); the
+    // test program's directory holds the libraries it loads.
+    const std::string probe = Probe();
+    const std::string libraries = probe.substr(0, probe.find_last_of('\\'));
     DIChildProcess child(LineOf("di_here_only", {"exit", "5"}));
-    child.Environment("PATH", (dir_ + ";.").c_str());
+    child.Environment("PATH", (dir_ + ";.;" + libraries).c_str());
     child.Start();
     ASSERT_EQ(1, child.Wait(ditest::kGuard));
     EXPECT_EQ(5u, child.ExitCode());
@@ -529,12 +537,13 @@ TEST(DIChildProcessTest, SixtyFourMiBOnEveryStreamDoesNotDeadlock) {
 
 TEST(DIChildProcessTest, CommunicateEndsTheChildWhenTimeRunsOut) {
     DIChildProcess child(LineOf(Probe(), {"grandchild"}));
-    child.Output(DIChildProcess::pipe);
-    child.Start();
+    const HANDLE grandchild = StartGrandchild(child);
+    ASSERT_NE(nullptr, grandchild);
     RWCString output, error;
     EXPECT_EQ(0, child.Communicate("", output, error, 300));
     EXPECT_EQ(1, child.Wait(0));
-    EXPECT_NE(std::string::npos, output.std().find('\n')); // the grandchild's id came first
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(grandchild, ditest::kGuard));
+    CloseHandle(grandchild);
 }
 
 TEST(DIChildProcessTest, WriteAndReadStreamThroughTheChild) {
