@@ -1,11 +1,11 @@
 #include "di/DIRegKeyWatch.h"
 
+#include "internal/RegNotifyArm.h"
 #include "internal/WaitDeadline.h"
 #include "internal/Win32Handles.h"
 #include "internal/Win32Status.h"
 
 #include <atomic>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -15,18 +15,12 @@ namespace win32 = di::detail::win32;
 
 namespace {
 
-// REG_NOTIFY_THREAD_AGNOSTIC (Windows 8 and later): the registration is not
-// ended by the end of the thread that made it.
-constexpr DWORD kThreadAgnostic = 0x10000000;
 constexpr unsigned long kAllChanges = DIRegKeyWatch::all_changes;
 constexpr long kInvalidParameter = 87; // ERROR_INVALID_PARAMETER
-constexpr long kWaitTimeout = 258;     // WAIT_TIMEOUT
-// The longest an arming on the pool thread may take before it is given up.
-constexpr DWORD kPoolArmGuard = 30000;
 
-// Whether the system takes the thread-agnostic flag: -1 not known yet, then
-// 1 or 0 for the life of the process.
-std::atomic<int> g_threadAgnostic{-1};
+// Whether the system takes the thread-agnostic flag, for the life of the
+// process.
+std::atomic<int> g_threadAgnostic{di::detail::kAgnosticUnknown};
 
 /// Reaches the key handle a DIRegKey holds.
 class KeyAccess : public DIRegKey {
@@ -37,62 +31,9 @@ public:
     }
 };
 
-/// One arming handed to the pool thread; shared with it, so that a caller
-/// that gives up waiting leaves it nothing freed.
-struct PoolArming {
-    HKEY key = nullptr;
-    BOOL tree = FALSE;
-    DWORD filter = 0;
-    HANDLE event = nullptr;
-    LONG status = 0;
-    OwnedHandle done;
-};
-
-DWORD WINAPI ArmOnPoolThread(void* context) {
-    const std::unique_ptr<std::shared_ptr<PoolArming>> held(
-        static_cast<std::shared_ptr<PoolArming>*>(context));
-    PoolArming& arming = **held;
-    arming.status =
-        RegNotifyChangeKeyValue(arming.key, arming.tree, arming.filter, arming.event, TRUE);
-    SetEvent(arming.done.Get());
-    return 0;
-}
-
-// Arms on the system pool's persistent thread, which never ends, so that
-// no thread's end cancels the registration.
-long ArmPersistently(HKEY key, BOOL tree, DWORD filter, HANDLE event) {
-    auto arming = std::make_shared<PoolArming>();
-    arming->key = key;
-    arming->tree = tree;
-    arming->filter = filter;
-    arming->event = event;
-    arming->done.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    if (!arming->done)
-        return static_cast<long>(GetLastError());
-    auto context = std::make_unique<std::shared_ptr<PoolArming>>(arming);
-    if (!QueueUserWorkItem(ArmOnPoolThread, context.get(), WT_EXECUTEINPERSISTENTTHREAD))
-        return static_cast<long>(GetLastError());
-    (void)context.release(); // the pool thread's now
-    if (WaitForSingleObject(arming->done.Get(), kPoolArmGuard) != WAIT_OBJECT_0)
-        return kWaitTimeout;
-    return arming->status;
-}
-
 // One registration of key's changes that signals event; the system's status.
 long Arm(HKEY key, BOOL tree, DWORD filter, HANDLE event) {
-    const int agnostic = g_threadAgnostic.load(std::memory_order_relaxed);
-    if (agnostic != 0) {
-        const long status =
-            RegNotifyChangeKeyValue(key, tree, filter | kThreadAgnostic, event, TRUE);
-        if (status == win32::kSuccess)
-            g_threadAgnostic.store(1, std::memory_order_relaxed);
-        // The filter is checked before arming: an invalid parameter on first
-        // use names the flag, which the system does not know.
-        if (status != kInvalidParameter || agnostic == 1)
-            return status;
-        g_threadAgnostic.store(0, std::memory_order_relaxed);
-    }
-    return ArmPersistently(key, tree, filter, event);
+    return di::detail::ArmRegNotify(key, tree != FALSE, filter, event, g_threadAgnostic);
 }
 
 // Where the last key name of path begins (0 when it has no backslash), found
