@@ -4,11 +4,15 @@
 // signature, every value inside the root, in ascending order, UTF-16 texts
 // of whole units; and the verdict depends on the root's bytes only, so the
 // block cut to its root's length is accepted with the same layout, and a
-// resource shorter than the root is refused.
+// resource shorter than the root is refused. The copy the queries read
+// gives the same verdict and holds the input, then zeros, with the mark
+// "FE2X" right behind a wide root and nowhere else.
 #include "FuzzInput.h"
 
 #include "internal/VersionBlock.h"
+#include "internal/VersionBlockCopy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,9 +22,24 @@ using di::detail::VersionBlockLayout;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     VersionBlockLayout layout;
-    if (!CheckVersionBlock(data, size, size, layout))
-        return 0;
+    const bool accepted = CheckVersionBlock(data, size, size, layout);
     const std::string what = std::to_string(size) + " bytes";
+
+    di::detail::VersionBlockCopy copy;
+    const bool copied = di::detail::CopyVersionBlock(data, size, copy);
+    const std::size_t taken = std::min(size, di::detail::kMaxVersionLength);
+    DIFUZZ_CHECK(copy.size == 2 * taken + 4, what);
+    if (size <= di::detail::kMaxVersionLength)
+        DIFUZZ_CHECK(copied == accepted, what);
+    if (copied) {
+        std::string expected(data, data + taken);
+        expected.resize(copy.size, '\0');
+        if (copy.layout.wide)
+            expected.replace(copy.layout.length, di::detail::kCopiedBlockMarkSize, "FE2X");
+        DIFUZZ_CHECK(std::string(copy.data.get(), copy.data.get() + copy.size) == expected, what);
+    }
+    if (!accepted)
+        return 0;
     DIFUZZ_CHECK(layout.length <= size && layout.length >= 6, what);
     DIFUZZ_CHECK(layout.fixedOffset + di::detail::kFixedInfoSize <= layout.length, what);
     std::uint32_t signature = 0;

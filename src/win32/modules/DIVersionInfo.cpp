@@ -6,6 +6,7 @@
 #include "internal/LongPath.h"
 #include "internal/ResourceDirectory.h"
 #include "internal/VersionBlock.h"
+#include "internal/VersionBlockCopy.h"
 #include "internal/Win32Handles.h"
 
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace win32 = di::detail::win32;
@@ -237,28 +239,20 @@ std::unique_ptr<DIVersionInfo::Block> DIVersionInfo::Block::Load(const RWCString
     di::detail::VersionBlockLayout& layout = block->layout;
 
     // The file mapped once: the resource, found whole inside the mapped
-    // image, is copied from the mapping, as the system's own read copies
-    // it, and its structure checked against its true size there. No root is
-    // longer than kMaxVersionLength, so no more of a larger resource is
-    // copied: whatever size the directory claims, the copy stays small. The
-    // block is sized as the system sizes it (twice the bytes taken and four,
-    // room for the ANSI texts the queries convert behind the root) and
-    // zeroed, so that a length claimed past the resource meets zeros.
+    // image, is copied from the mapping as the system's own read copies it
+    // (internal/VersionBlockCopy.h), and its structure checked against its
+    // true size there.
     if (mapped.module) {
         if (mapped.unreadable)
             throw unreadable();
         if (!mapped.size)
             throw none();
-        const std::size_t taken = std::min(mapped.size, di::detail::kMaxVersionLength);
-        const std::size_t size = 2 * taken + 4;
-        block->data.reset(new unsigned char[size]());
-        block->size = size;
-        std::memcpy(block->data.get(), mapped.bytes, taken);
-        if (!di::detail::CheckVersionBlock(block->data.get(), size, taken, layout))
+        di::detail::VersionBlockCopy copy;
+        if (!di::detail::CopyVersionBlock(mapped.bytes, mapped.size, copy))
             throw unreadable();
-        // The mark the system's read leaves behind a wide block's root.
-        if (layout.wide)
-            std::memcpy(block->data.get() + layout.length, "FE2X", 4);
+        block->data = std::move(copy.data);
+        block->size = copy.size;
+        layout = std::move(copy.layout);
     } else {
         // Not a module the loader maps (a 16-bit one): the system reads the
         // file itself, and the true size is not known. A wide block must
