@@ -27,4 +27,36 @@ DI_TEST_IMPORT unsigned long DI_TEST_WINAPI GetCurrentProcessId(void);
 DI_TEST_IMPORT int DI_TEST_WINAPI DeleteFileA(const char* name);
 DI_TEST_IMPORT unsigned long DI_TEST_WINAPI GetFileAttributesA(const char* name);
 
+/* The start-up record and the result of CreateProcessA, as kernel32 lays
+ * them out. */
+typedef struct DITestStartupInfo {
+    unsigned long cb;
+    char* reserved;
+    char* desktop;
+    char* title;
+    unsigned long x, y, xSize, ySize, xCountChars, yCountChars, fillAttribute, flags;
+    unsigned short showWindow, reserved2Size;
+    unsigned char* reserved2;
+    void* input;
+    void* output;
+    void* error;
+} DITestStartupInfo;
+
+typedef struct DITestProcessInformation {
+    void* process;
+    void* thread;
+    unsigned long processId;
+    unsigned long threadId;
+} DITestProcessInformation;
+
+DI_TEST_IMPORT int DI_TEST_WINAPI CreateProcessA(const char* application, char* commandLine,
+                                                 void* processSecurity, void* threadSecurity,
+                                                 int inherit, unsigned long flags,
+                                                 void* environment, const char* directory,
+                                                 DITestStartupInfo* startup,
+                                                 DITestProcessInformation* information);
+DI_TEST_IMPORT unsigned long DI_TEST_WINAPI GetModuleFileNameA(void* module, char* name,
+                                                               unsigned long size);
+DI_TEST_IMPORT int DI_TEST_WINAPI GetExitCodeProcess(void* process, unsigned long* code);
+
 #endif

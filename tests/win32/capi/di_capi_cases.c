@@ -1,9 +1,11 @@
 /* The C interface's table of cases, in plain C99 on kernel32 alone, so
  * that the same source runs built by MinGW's gcc and built by clang for
- * the MSVC target without any C runtime. Each case prints "ok <name>" or
- * "FAIL <name>: <what>"; the exit code is the number of failures. The
- * program runs under the UTF-8 code page (its manifest), which the invalid
- * text cases need. */
+ * the MSVC target without any C runtime. Each failed check prints
+ * "FAIL <case>: <what>" with the thread's last error, the end "all cases
+ * passed" or "some cases failed"; the exit code is the number of failures.
+ * The program runs under the UTF-8 code page (its manifest), which the
+ * invalid text cases need. Started with --partner, it is the second process
+ * of the abandonment case. */
 #include "Kernel32.h"
 
 #include "di/di.h"
@@ -455,6 +457,101 @@ static unsigned long DI_TEST_WINAPI OwnAndEnd(void* name) {
     return 0;
 }
 
+/* The second process of the abandonment case: it takes the mutex, says so,
+ * waits to be told to go, and ends without releasing it. */
+static int Partner(const char* mutexName, const char* readyName, const char* goName) {
+    di_mutex m = 0;
+    di_event ready = 0, go = 0;
+    if (di_mutex_create(mutexName, 1, 1, &m) != DI_OK ||
+        di_event_open(readyName, &ready) != DI_OK || di_event_open(goName, &go) != DI_OK ||
+        di_event_set(ready) != DI_OK)
+        return 2;
+    if (di_event_wait(go, 10000) != DI_OK)
+        return 3;
+    ExitProcess(0); /* without a release: the mutex is abandoned */
+    return 0;
+}
+
+static void NumberText(char* to, unsigned long value) {
+    char digits[16];
+    int i = 0;
+    do {
+        digits[i++] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (i > 0)
+        *to++ = digits[--i];
+    *to = '\0';
+}
+
+static void Append(char** to, const char* text) {
+    while (*text != '\0')
+        *(*to)++ = *text++;
+    **to = '\0';
+}
+
+static void MutexAbandonedByProcess(void) {
+    char self[520], line[1200], suffix[16];
+    char mutexName[64] = "DITest.capi.process.", readyName[64] = "DITest.capi.ready.",
+         goName[64] = "DITest.capi.go.";
+    char* p;
+    di_event ready = 0, go = 0;
+    di_mutex m = 0;
+    int abandoned = -1;
+    unsigned long code = 99;
+    DITestStartupInfo startup;
+    DITestProcessInformation child;
+
+    current = "mutex_abandoned_by_process";
+    NumberText(suffix, GetCurrentProcessId());
+    p = mutexName + Length(mutexName);
+    Append(&p, suffix);
+    p = readyName + Length(readyName);
+    Append(&p, suffix);
+    p = goName + Length(goName);
+    Append(&p, suffix);
+    if (!Check(GetModuleFileNameA(0, self, sizeof self) > 0, "own name") ||
+        !Check(di_event_create(readyName, 1, 0, &ready) == DI_OK, "ready event") ||
+        !Check(di_event_create(goName, 1, 0, &go) == DI_OK, "go event"))
+        return;
+    p = line;
+    Append(&p, "\"");
+    Append(&p, self);
+    Append(&p, "\" --partner ");
+    Append(&p, mutexName);
+    Append(&p, " ");
+    Append(&p, readyName);
+    Append(&p, " ");
+    Append(&p, goName);
+    {
+        unsigned char* byte = (unsigned char*)&startup;
+        size_t k;
+        for (k = 0; k < sizeof startup; ++k)
+            byte[k] = 0;
+    }
+    startup.cb = sizeof startup;
+    if (Check(CreateProcessA(self, line, 0, 0, 0, 0, 0, 0, &startup, &child) != 0, "start")) {
+        if (Check(di_event_wait(ready, 10000) == DI_OK, "partner owns the mutex") &&
+            Check(di_mutex_open(mutexName, &m) == DI_OK, "open")) {
+            CheckFailure(di_mutex_lock(m, 0, &abandoned), DI_E_TIMEOUT, "held by the partner");
+            di_event_set(go);
+            Check(WaitForSingleObject(child.process, 10000) == 0, "partner ended");
+            Check(GetExitCodeProcess(child.process, &code) && code == 0, "partner's exit code");
+            if (Check(di_mutex_lock(m, 10000, &abandoned) == DI_OK, "lock"))
+                Check(abandoned == 1, "reported abandoned");
+            di_mutex_unlock(m);
+            di_mutex_close(m);
+        } else {
+            di_event_set(go);
+            WaitForSingleObject(child.process, 10000);
+        }
+        CloseHandle(child.process);
+        CloseHandle(child.thread);
+    }
+    di_event_close(ready);
+    di_event_close(go);
+}
+
 static void Sync(void) {
     di_mutex m = 0, other = 0;
     di_semaphore sem = 0;
@@ -640,6 +737,12 @@ static void NothingLeft(void) {
 }
 
 int main(void) {
+    char** argv = 0;
+    size_t argc = 0;
+    /* Started as the partner of the abandonment case. */
+    if (di_cmdline_split(0, &argv, &argc) == DI_OK && argc == 5 && Same(argv[1], "--partner"))
+        return Partner(argv[2], argv[3], argv[4]);
+    di_free(argv);
     CommandLineSplit();
     CommandLineQuote();
     URLParse();
@@ -648,6 +751,7 @@ int main(void) {
     SystemAndModules();
     Registry();
     Sync();
+    MutexAbandonedByProcess();
     BadInput();
     NothingLeft();
     Out(failures == 0 ? "all cases passed\n" : "some cases failed\n");
