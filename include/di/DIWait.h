@@ -59,9 +59,9 @@ private:
 struct DIWaitResult {
     /// index when the timeout passed first.
     static constexpr int timed_out = -1;
-    /// The position (in the list given) of the object that ended the wait:
-    /// with DIWaitAll, the one the system names (every object was taken);
-    /// timed_out when the timeout passed.
+    /// The position (in the list given) of the object that ended the wait;
+    /// 0 after DIWaitAll (every object was taken); timed_out when the
+    /// timeout passed.
     int index;
     /// 1 when a mutex among those taken was abandoned by its owner (it is
     /// owned now), else 0.
@@ -76,7 +76,10 @@ struct DIWaitResult {
 /// re-arming throws DIRegKeyE as its Wait does.
 DI_API DIWaitResult DIWaitAny(const DIWaitItem* items, std::size_t count, unsigned long timeout);
 /// Waits at most timeout ms until all count objects are signalled at once,
-/// taking them all together. Throws as DIWaitAny.
+/// taking them all together. The system says that a mutex among them was
+/// abandoned, not which: then every DIHandleSync of the list has
+/// WasAbandoned() 1 (check the state each guards), else 0. Throws as
+/// DIWaitAny.
 DI_API DIWaitResult DIWaitAll(const DIWaitItem* items, std::size_t count, unsigned long timeout);
 /// DIWaitAny for a thread that owns windows: messages sent to its windows
 /// by other threads and processes are dispatched while it waits, so they

@@ -68,24 +68,18 @@ public:
         return result;
     }
 
-    /// After a wait for all: every item was taken; each watch is armed again.
-    void TakeAll() {
+    /// After a wait for all: every item was taken; each watch is armed
+    /// again. The system does not say which mutex was abandoned, so with
+    /// abandoned every DIHandleSync of the wait is marked.
+    void TakeAll(bool abandoned) {
         for (std::size_t i = 0; i < count_; ++i) {
             const DIWaitItem& item = items_[i];
             if (item.kind_ == DIWaitItem::sync_kind)
-                static_cast<DIHandleSync*>(item.object_)->abandoned_ = 0;
+                static_cast<DIHandleSync*>(item.object_)->abandoned_ = abandoned ? 1 : 0;
             else if (item.kind_ == DIWaitItem::watch_kind)
                 static_cast<DIRegKeyWatch*>(item.object_)->Collect(0);
         }
     }
-
-    /// Marks the item at handle h abandoned (a wait for all names one).
-    void MarkAbandoned(DWORD h) {
-        const DIWaitItem& item = items_[owners_[h]];
-        if (item.kind_ == DIWaitItem::sync_kind)
-            static_cast<DIHandleSync*>(item.object_)->abandoned_ = 1;
-    }
-    int IndexOf(DWORD h) const { return static_cast<int>(owners_[h]); }
 
     [[noreturn]] static void Fail() {
         throw DIWaitE(DIWaitE::wait_failed, GetLastError(), __FILE__, __LINE__, nullptr);
@@ -194,11 +188,8 @@ DIWaitResult DIWaitAll(const DIWaitItem* items, std::size_t count, unsigned long
     if (r == WAIT_FAILED)
         DIWaitSet::Fail();
     const bool abandoned = r >= WAIT_ABANDONED_0 && r < WAIT_ABANDONED_0 + set.Count();
-    const DWORD h = abandoned ? r - WAIT_ABANDONED_0 : r - WAIT_OBJECT_0;
-    if (h >= set.Count())
+    if (!abandoned && r >= WAIT_OBJECT_0 + set.Count())
         DIWaitSet::Fail();
-    set.TakeAll();
-    if (abandoned)
-        set.MarkAbandoned(h);
-    return DIWaitResult{set.IndexOf(h), abandoned ? 1 : 0};
+    set.TakeAll(abandoned);
+    return DIWaitResult{0, abandoned ? 1 : 0};
 }

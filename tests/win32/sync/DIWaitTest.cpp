@@ -211,6 +211,33 @@ TEST(DIWaitAllTest, TakesEveryObjectTogetherOrNone) {
     EXPECT_EQ(0, event.IsSet()) << "the auto-reset event was consumed";
 }
 
+// A mutex abandoned by the other process among the objects of a wait for
+// all: taken with the others, and reported as abandoned in the result and on
+// every DIHandleSync of the wait (the system does not say which one was).
+TEST(DIWaitAllAbandonedTest, TakesAnAbandonedMutexWithTheOthers) {
+    NamedEvent ready("ready"), go("go");
+    const std::string mutexName = UniqueName("mutex");
+    const auto partner = Partner("Software\\DITest\\unused",
+                                 "own:" + mutexName + " set:" + ready.name + " wait:" + go.name);
+    ASSERT_TRUE(ready.event.Wait(kGuard));
+    DIMutex mutex(DIMutex::all_access, DIMutex::no_inherit, mutexName.c_str());
+    DIEvent set(nullptr, DIEvent::manual_reset, DIEvent::initially_set, nullptr);
+    DIMutex free(DIMutex::unlocked, nullptr, DIMutex::create_only);
+    EXPECT_TRUE(DIWaitAll({set, free, mutex}, 0).TimedOut()) << "the partner still owns it";
+    ASSERT_TRUE(go.event.Set());
+    EXPECT_EQ(0u, partner->Join());
+    const DIWaitResult result = DIWaitAll({set, free, mutex}, kGuard);
+    EXPECT_EQ(0, result.index);
+    EXPECT_EQ(1, result.abandoned);
+    EXPECT_EQ(1, mutex.WasAbandoned());
+    EXPECT_EQ(1, free.WasAbandoned()) << "which one was abandoned is not known";
+    EXPECT_EQ(1, mutex.Unlock()) << "the abandoned mutex is owned now";
+    EXPECT_EQ(1, free.Unlock()) << "the other mutex is owned too";
+    EXPECT_EQ(0, DIWaitAll({set, free}, 0).abandoned);
+    EXPECT_EQ(0, free.WasAbandoned()) << "a wait without abandonment clears the mark";
+    EXPECT_EQ(1, free.Unlock());
+}
+
 // ---- Sent messages --------------------------------------------------------
 
 std::atomic<int> s_received{0};
