@@ -133,8 +133,9 @@ DWORD WaitOnce(const DIWaitSet& set, DWORD timeout, bool dispatching) {
         return WaitForMultipleObjects(set.Count(), set.Handles(), FALSE, timeout);
     const di::detail::WaitDeadline deadline(timeout);
     for (;;) {
-        const DWORD r = MsgWaitForMultipleObjectsEx(set.Count(), set.Handles(),
-                                                    deadline.Remaining(), kSentMessages, 0);
+        // MWMO_INPUTAVAILABLE: a message sent before the call wakes it too.
+        const DWORD r = MsgWaitForMultipleObjectsEx(
+            set.Count(), set.Handles(), deadline.Remaining(), kSentMessages, MWMO_INPUTAVAILABLE);
         if (r != WAIT_OBJECT_0 + set.Count())
             return r;
         // A message was sent: peeking dispatches every sent message and
