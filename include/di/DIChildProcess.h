@@ -126,8 +126,10 @@ public:
     /// when not pipes), then waits for the child. All within timeout ms: 1
     /// when the child ended, 0 when time ran out, in which case the child
     /// and its processes are ended (Kill) and output and error hold what
-    /// came before. Throws not_started, io_failed with the system's code
-    /// (what was read is kept).
+    /// came before. An output ends when every process holding its pipe
+    /// closed it: a process the child started with its handles keeps it
+    /// open until it ends (or time runs out). Throws not_started, io_failed
+    /// with the system's code (what was read is kept).
     int Communicate(const RWCString& input, RWCString& output, RWCString& error,
                     unsigned long timeout);
     /// Writes length bytes of data to the child's standard input pipe

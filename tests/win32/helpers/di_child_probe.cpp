@@ -1,6 +1,7 @@
 // Test helper for DIChildProcess: one program, a mode per first argument.
 //   cwd                 writes its working directory
 //   env NAME...         writes NAME=value, or NAME unset, for each name
+//   block               writes the names of its environment block, in its order
 //   handles HEX...      for each handle value (as this process sees it):
 //                       "usable" when it names an open file or pipe, else
 //                       "closed"; then reads its input to the end
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,15 @@ int main(int argc, char** argv) {
             const char* value = std::getenv(argv[i]);
             Print(std::string(argv[i]) + (value ? "=" + std::string(value) : " unset") + "\n");
         }
+    } else if (mode == "block") {
+        const wchar_t* const block = GetEnvironmentStringsW();
+        for (const wchar_t* entry = block; entry && *entry; entry += wcslen(entry) + 1) {
+            const wchar_t* end = wcschr(entry + 1, L'=');
+            const std::wstring name(entry,
+                                    end ? static_cast<std::size_t>(end - entry) : wcslen(entry));
+            Print(std::string(name.begin(), name.end()) + "\n");
+        }
+        FreeEnvironmentStringsW(const_cast<wchar_t*>(block));
     } else if (mode == "handles") {
         for (int i = 2; i < argc; ++i) {
             const HANDLE handle = reinterpret_cast<HANDLE>(

@@ -332,6 +332,21 @@ TEST_F(DIChildProcessFilesTest, DirectoryAndEnvironmentReachTheChild) {
     EXPECT_EQ(Args{dir_}, Lines(Communicate(cwd).output));
 }
 
+// The system requires the block sorted by name, without case, by UTF-16
+// units: '_' (0x5F) after the letters, "ALPHA" before "A_B".
+TEST(DIChildProcessTest, EnvironmentBlockIsSortedAsTheSystemRequires) {
+    DIChildProcess child(LineOf(Probe(), {"block"}));
+    child.ClearEnvironment();
+    for (const char* name : {"Zeta", "_under", "Beta", "a_b", "alpha"})
+        child.Environment(name, "1");
+    Args names;
+    for (const std::string& name : Lines(Communicate(child).output))
+        if (name == "Zeta" || name == "_under" || name == "Beta" || name == "a_b" ||
+            name == "alpha")
+            names.push_back(name);
+    EXPECT_EQ((Args{"alpha", "a_b", "Beta", "Zeta", "_under"}), names);
+}
+
 TEST(DIChildProcessTest, ClearedEnvironmentHoldsOnlyWhatIsSet) {
     DIChildProcess child(LineOf(Probe(), {"env", "DI_CHILD_ONLY", "PATH"}));
     child.ClearEnvironment();
