@@ -251,7 +251,20 @@ LRESULT CALLBACK CountingWindowProc(HWND window, UINT message, WPARAM w, LPARAM 
 // Another thread's SendMessage to this thread's window returns while this
 // thread waits, and only then does that thread set the event: without the
 // dispatch the wait would end at its timeout. A posted message stays queued.
-TEST(DIWaitAnyDispatchingTest, DispatchesSentMessagesWhileWaiting) {
+struct DispatchCase {
+    const char* what;
+    bool sentBefore; // the message waits in the queue before the wait begins
+};
+
+const DispatchCase kDispatchCases[] = {
+    {"sent while waiting", false},
+    {"sent before the wait", true},
+};
+
+class DIWaitAnyDispatchingTest : public testing::TestWithParam<DispatchCase> {};
+
+TEST_P(DIWaitAnyDispatchingTest, DispatchesSentMessagesWhileWaiting) {
+    const DispatchCase& row = GetParam();
     s_received = 0;
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = &CountingWindowProc;
@@ -268,8 +281,12 @@ TEST(DIWaitAnyDispatchingTest, DispatchesSentMessagesWhileWaiting) {
         if (SendMessageTimeoutA(window, WM_APP + 1, 0, 0, SMTO_NORMAL, kGuard, &reply))
             answered.Set();
     });
+    bool queued = !row.sentBefore;
+    for (const ULONGLONG end = GetTickCount64() + kGuard; !queued && GetTickCount64() < end;)
+        queued = (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
     const DIWaitResult result = DIWaitAnyDispatching({answered}, kGuard);
     sender.join();
+    EXPECT_TRUE(queued) << "the sent message never reached the queue";
     EXPECT_EQ(0, result.index);
     EXPECT_EQ(1u, reply);
     EXPECT_EQ(1, s_received.load());
@@ -279,6 +296,9 @@ TEST(DIWaitAnyDispatchingTest, DispatchesSentMessagesWhileWaiting) {
     DestroyWindow(window);
     UnregisterClassA(windowClass.lpszClassName, windowClass.hInstance);
 }
+
+INSTANTIATE_TEST_SUITE_P(Messages, DIWaitAnyDispatchingTest, testing::ValuesIn(kDispatchCases),
+                         ditest::CaseName());
 
 // ---- Failures ---------------------------------------------------------------
 
