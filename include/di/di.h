@@ -283,7 +283,8 @@ DI_C_API di_status DI_CALL di_regkey_get_qword(di_regkey key, const char* name, 
 DI_C_API di_status DI_CALL di_regkey_get_string(di_regkey key, const char* name, int expand,
                                                 char* buffer, size_t size, size_t* needed);
 /** A REG_MULTI_SZ into the caller's buffer: each item and its NUL, then one
- * more NUL (needed counts them all); items after an empty one are dropped. */
+ * more NUL (needed counts them all; an empty list is two NULs); items after
+ * an empty one are dropped. */
 DI_C_API di_status DI_CALL di_regkey_get_multi(di_regkey key, const char* name, char* buffer,
                                                size_t size, size_t* needed);
 /** The raw bytes of value name into the caller's buffer (needed: their
