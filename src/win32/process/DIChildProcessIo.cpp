@@ -3,6 +3,7 @@
 // events.
 #include "di/DIChildProcess.h"
 
+#include "internal/WaitDeadline.h"
 #include "win32/process/ChildProcessState.h"
 
 #include <windows.h>
@@ -13,23 +14,6 @@ using di::detail::ChildPipe;
 using di::detail::ThrowChild;
 
 namespace {
-
-// The time left until a deadline, for a wait; INFINITE stays INFINITE.
-class Deadline {
-public:
-    explicit Deadline(unsigned long timeout)
-        : infinite_(timeout == INFINITE), end_(GetTickCount64() + timeout) {}
-    DWORD Left() const {
-        if (infinite_)
-            return INFINITE;
-        const ULONGLONG now = GetTickCount64();
-        return now >= end_ ? 0 : static_cast<DWORD>(end_ - now);
-    }
-
-private:
-    bool infinite_;
-    ULONGLONG end_;
-};
 
 void RefuseBeforeStart(const DIChildProcess::State& state) {
     if (!state.process)
@@ -47,7 +31,7 @@ int DIChildProcess::Write(const char* data, unsigned long length, unsigned long 
     RefuseBeforeStart(state);
     if (!state.input.IsOpen())
         IoFailed(ERROR_INVALID_HANDLE, "The child's standard input is not an open pipe");
-    const Deadline deadline(timeout);
+    const di::detail::WaitDeadline deadline(timeout);
     unsigned long written = 0;
     while (written < length) {
         DWORD bytes = 0;
@@ -59,7 +43,7 @@ int DIChildProcess::Write(const char* data, unsigned long length, unsigned long 
         while (step == ChildPipe::pending) {
             // The caller's data must not be read after this returns: a write
             // that runs out of time is cancelled.
-            if (WaitForSingleObject(state.input.Event(), deadline.Left()) != WAIT_OBJECT_0) {
+            if (WaitForSingleObject(state.input.Event(), deadline.Remaining()) != WAIT_OBJECT_0) {
                 written += state.input.Cancel();
                 return 0;
             }
@@ -88,7 +72,7 @@ int DIChildProcess::Read(output_stream which, RWCString& data, unsigned long tim
         return 0;
     if (!pipe.IsOpen())
         IoFailed(ERROR_INVALID_HANDLE, "That output of the child is not a pipe");
-    const Deadline deadline(timeout);
+    const di::detail::WaitDeadline deadline(timeout);
     for (;;) {
         DWORD bytes = 0;
         unsigned long code = 0;
@@ -107,7 +91,7 @@ int DIChildProcess::Read(output_stream which, RWCString& data, unsigned long tim
         // A read stays pending when time runs out: what it brings comes
         // with the next call.
         if (step == ChildPipe::pending &&
-            WaitForSingleObject(pipe.Event(), deadline.Left()) != WAIT_OBJECT_0)
+            WaitForSingleObject(pipe.Event(), deadline.Remaining()) != WAIT_OBJECT_0)
             return -1;
     }
 }
@@ -119,7 +103,7 @@ int DIChildProcess::Communicate(const RWCString& input, RWCString& output, RWCSt
     output = RWCString();
     error = RWCString();
     RWCString* const sinks[2] = {&output, &error};
-    const Deadline deadline(timeout);
+    const di::detail::WaitDeadline deadline(timeout);
 
     // The input goes in pieces of at most a pipe's buffer, so that every
     // write completes as the child reads.
@@ -185,7 +169,7 @@ int DIChildProcess::Communicate(const RWCString& input, RWCString& output, RWCSt
         }
         if (count == 0)
             break;
-        const DWORD waited = WaitForMultipleObjects(count, events, FALSE, deadline.Left());
+        const DWORD waited = WaitForMultipleObjects(count, events, FALSE, deadline.Remaining());
         if (waited == WAIT_TIMEOUT) {
             Kill();
             // The tree ends at once; its pipes then end too.
@@ -196,7 +180,7 @@ int DIChildProcess::Communicate(const RWCString& input, RWCString& output, RWCSt
         if (waited == WAIT_FAILED)
             IoFailed(GetLastError(), "Waiting for the child's pipes failed");
     }
-    if (WaitForSingleObject(state.process.Get(), deadline.Left()) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(state.process.Get(), deadline.Remaining()) != WAIT_OBJECT_0) {
         Kill();
         WaitForSingleObject(state.process.Get(), 5000);
         return 0;

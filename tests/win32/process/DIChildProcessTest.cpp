@@ -595,6 +595,10 @@ TEST_F(DIChildProcessFilesTest, StreamsGoToFilesAndTheNullDevice) {
     child.Input(DIChildProcess::file, in.c_str());
     child.Output(DIChildProcess::file, out.c_str());
     child.Error(DIChildProcess::null_device);
+    // Wine's console host of a windowless console child holds the child's
+    // standard handles for a moment after the child ends, which would keep
+    // the files from being deleted with the test's directory.
+    child.NoWindow(0);
     child.Start();
     ASSERT_EQ(1, child.Wait(ditest::kGuard));
     EXPECT_EQ(0u, child.ExitCode());
@@ -628,7 +632,14 @@ const ErrorCase kErrorCases[] = {
 };
 
 class ErrorsTest : public ditest::FileTestDirectory,
-                   public ::testing::WithParamInterface<ErrorCase> {};
+                   public ::testing::WithParamInterface<ErrorCase> {
+protected:
+    // The directory named as a program goes before the files' directory.
+    void TearDown() override {
+        RemoveDirectoryA((dir_ + "\\sub.exe").c_str());
+        ditest::FileTestDirectory::TearDown();
+    }
+};
 
 std::string Substitute(std::string text, const std::string& dir) {
     for (const auto& [mark, value] : {std::pair<std::string, std::string>{"<probe>", Probe()},

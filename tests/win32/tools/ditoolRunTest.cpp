@@ -126,7 +126,14 @@ const FailureCase kFailures[] = {
 };
 
 class DitoolRunFailureTest : public DitoolRunTest,
-                             public ::testing::WithParamInterface<FailureCase> {};
+                             public ::testing::WithParamInterface<FailureCase> {
+protected:
+    // The directory named as a program goes before the files' directory.
+    void TearDown() override {
+        RemoveDirectoryA((dir_ + "\\sub.exe").c_str());
+        DitoolRunTest::TearDown();
+    }
+};
 
 TEST_P(DitoolRunFailureTest, FailsWithItsCodeAndOneLine) {
     ASSERT_TRUE(CreateDirectoryA((dir_ + "\\sub.exe").c_str(), nullptr));
