@@ -31,7 +31,8 @@ public:
     enum statVal {
         OK = 0,  ///< compiled
         ILLEGAL, ///< malformed: unclosed class, dangling backslash, nothing to repeat
-        TOOLONG  ///< the pattern is too long to compile (over 64 KiB compiled)
+        TOOLONG  ///< too long to compile: over 64 KiB compiled, two bytes a step
+                 ///< (`a+` is two steps), 32 bytes a distinct byte or class
     };
 
     /// Compiles the NUL-terminated pattern (null is the empty pattern,
