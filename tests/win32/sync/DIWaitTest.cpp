@@ -3,11 +3,14 @@
 // registry watch, each coming first in turn; a process handle; the limit of
 // 64 handles, which a watch counts twice; waits for all; sent messages
 // dispatched while waiting; and each failure's DIWaitE.
+#include "di/DIChildProcess.h"
+#include "di/DICommandLine.h"
 #include "di/DIEvent.h"
 #include "di/DIMutex.h"
 #include "di/DIRegKeyWatch.h"
 #include "di/DISemaphore.h"
 #include "di/DIWait.h"
+#include "support/ChildProcess.h"
 #include "support/NamedEvents.h"
 #include "support/PartnerProcess.h"
 #include "support/RegistryTest.h"
@@ -17,11 +20,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -240,61 +241,39 @@ TEST(DIWaitAllAbandonedTest, TakesAnAbandonedMutexWithTheOthers) {
 
 // ---- Sent messages --------------------------------------------------------
 
-std::atomic<int> s_received{0};
-
-LRESULT CALLBACK CountingWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_APP + 1)
-        return ++s_received;
-    return DefWindowProcA(window, message, w, l);
-}
-
-// Another thread's SendMessage to this thread's window returns while this
-// thread waits, and only then does that thread set the event: without the
-// dispatch the wait would end at its timeout. A posted message stays queued.
+// Another thread's SendMessage to the waiting thread's window returns while
+// that thread waits, and only then does that thread set the event: without
+// the dispatch the wait would end at its timeout. A posted message stays
+// queued. The window is made in di_dispatch_probe, a process of its own
+// whose standard streams are the null device (the desktop process the
+// first window starts keeps the streams it inherits open).
 struct DispatchCase {
     const char* what;
-    bool sentBefore; // the message waits in the queue before the wait begins
+    const char* row; // the probe's: the message sent while waiting, or before
 };
 
 const DispatchCase kDispatchCases[] = {
-    {"sent while waiting", false},
-    {"sent before the wait", true},
+    {"sent while waiting", "while"},
+    {"sent before the wait", "before"},
 };
 
 class DIWaitAnyDispatchingTest : public testing::TestWithParam<DispatchCase> {};
 
 TEST_P(DIWaitAnyDispatchingTest, DispatchesSentMessagesWhileWaiting) {
     const DispatchCase& row = GetParam();
-    s_received = 0;
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = &CountingWindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "DIWaitAnyDispatchingTest";
-    RegisterClassA(&windowClass);
-    const HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0,
-                                        HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
-    ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(PostMessageA(window, WM_APP + 2, 0, 0));
-    DIEvent answered(nullptr, DIEvent::manual_reset, DIEvent::initially_reset, nullptr);
-    DWORD_PTR reply = 0;
-    std::thread sender([&] {
-        if (SendMessageTimeoutA(window, WM_APP + 1, 0, 0, SMTO_NORMAL, kGuard, &reply))
-            answered.Set();
-    });
-    bool queued = !row.sentBefore;
-    for (const ULONGLONG end = GetTickCount64() + kGuard; !queued && GetTickCount64() < end;)
-        queued = (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
-    const DIWaitResult result = DIWaitAnyDispatching({answered}, kGuard);
-    sender.join();
-    EXPECT_TRUE(queued) << "the sent message never reached the queue";
-    EXPECT_EQ(0, result.index);
-    EXPECT_EQ(1u, reply);
-    EXPECT_EQ(1, s_received.load());
-    MSG posted;
-    EXPECT_TRUE(PeekMessageA(&posted, window, WM_APP + 2, WM_APP + 2, PM_REMOVE))
-        << "the posted message was taken";
-    DestroyWindow(window);
-    UnregisterClassA(windowClass.lpszClassName, windowClass.hInstance);
+    NamedEvent passed("passed");
+    DICommandLine arguments("");
+    arguments.AppendArgument(row.row);
+    arguments.AppendArgument(passed.name.c_str());
+    DIChildProcess probe(ditest::ProgramBesideMe("di_dispatch_probe.exe").c_str(), arguments);
+    probe.Input(DIChildProcess::null_device);
+    probe.Output(DIChildProcess::null_device);
+    probe.Error(DIChildProcess::null_device);
+    probe.Start();
+    const int ok = passed.event.Wait(kGuard);
+    ASSERT_EQ(1, probe.Wait(kGuard)) << "the probe did not end";
+    EXPECT_EQ(1, ok) << "a check failed; the probe's exit code names it: " << probe.ExitCode();
+    EXPECT_EQ(0u, probe.ExitCode());
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, DIWaitAnyDispatchingTest, testing::ValuesIn(kDispatchCases),
