@@ -48,16 +48,19 @@
 //             starts are common); a match from r is the answer, else a
 //             simulation that keeps each start's states apart picks the
 //             leftmost start after r and its end.
-// Before the last two, a set that every match must hold a byte of is looked
-// for once, sixteen bytes at a time: where the text has none, nothing
-// matches and nothing else runs.
+// Before the last two, a set that every match must hold a byte of (with the
+// step beside it, or two steps side by side where no one set is rare) is
+// looked for once, sixteen bytes at a time: where the text has none,
+// nothing matches and nothing else runs. Which search and which skip a
+// pattern takes is chosen once, when it is built (Engine, SkipBy).
 // Where the searching DFA is too big to tabulate, texts of 1 KiB or more get
 // one built during the search with a bounded cache (RegexLazy.cpp), shorter
 // ones the simulation. Longer chains use a sparse simulation that keeps each
-// state's earliest start, over lists kept per thread. Compiled data never
-// changes after construction but for the tables built on first use, which
-// are published once (an atomic pointer), so concurrent index() calls on one
-// object are safe.
+// state's earliest start, over lists kept per thread (where every step
+// matches once, each place the skip finds is first checked step by step).
+// Compiled data never changes after construction but for the tables built
+// on first use, which are published once (an atomic pointer), so concurrent
+// index() calls on one object are safe.
 //
 // Memory: the program is at most 64 KiB; a short pattern keeps well under
 // 2 KiB until a search needs its tables. Each tabulated DFA has at most 4096
