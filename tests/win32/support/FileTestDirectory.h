@@ -1,6 +1,8 @@
 // Test support for the file tests: a directory of the test's own below the
 // temporary directory (unique per process and test), removed with whatever
-// is left in it, read-only files included, when the test ends.
+// is left in it, read-only files and folders included, when the test ends,
+// and before it begins: Wine reuses process ids, so a process of an earlier
+// run may have left the same directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,14 +31,32 @@ protected:
 
     void TearDown() override { RemoveWithFiles(); }
 
-    /// Removes the directory and the files in it, read-only ones too.
-    void RemoveWithFiles() const {
-        for (const std::string& name : Files()) {
-            const std::string path = dir_ + "\\" + name;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(path.c_str());
+    /// Removes the directory with everything in it: read-only files, and
+    /// folders a test made (a folder named as a program, say) with theirs.
+    void RemoveWithFiles() const { RemoveTree(dir_); }
+
+    static void RemoveTree(const std::string& dir) {
+        WIN32_FIND_DATAA found;
+        const HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string name = found.cFileName;
+                if (name == "." || name == "..")
+                    continue;
+                const std::string path = dir + "\\" + name;
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                // A link to a folder goes as a link, never into its target.
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                    RemoveTree(path);
+                else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    RemoveDirectoryA(path.c_str());
+                else
+                    DeleteFileA(path.c_str());
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
         }
-        RemoveDirectoryA(dir_.c_str());
+        RemoveDirectoryA(dir.c_str());
     }
 
     /// The names of the files in the directory.
