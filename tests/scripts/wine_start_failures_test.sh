@@ -40,6 +40,13 @@ summary() {
 }
 
 start1359='CreateProcess(Z:\build\bin\di_sync_partner.exe) failed: 1359'
+# What Wine's launcher writes when it cannot start the test program itself.
+launched() { # number, name, error text
+    printf '          Start %4d: %s\n' "$1" "$2"
+    printf '%4d/9 Test %5s: %s ........***Failed    0.30 sec\n' "$1" "#$1" "$2"
+    printf 'Application could not be started, or no application associated with the specified file.\n'
+    printf 'ShellExecuteEx failed: %s\n\n' "$3"
+}
 start2='CreateProcess(Z:\build\bin\di_sync_partner.exe) failed: 2'
 followOn='Expected equality of these values:'
 
@@ -78,6 +85,24 @@ check "two tests, both failed to start with 1359, are both named" 0 \
         failed 6 Suite.Other Failed "$start1359" "$followOn"
         summary "4 Table/Suite.Case/first_row Failed" "6 Suite.Other Failed"
     )"
+
+check "the test program that Wine failed to start with 1359 is retried" 0 "Suite.Program" "$(
+    passed 1 Suite.First
+    launched 2 Suite.Program "Internal error."
+    summary "2 Suite.Program Failed"
+)"
+
+check "a test program that Wine did not find is ours" 1 "" "$(
+    launched 2 Suite.Program "File not found."
+    summary "2 Suite.Program Failed"
+)"
+
+check "Wine's launcher lines among a test's own output are ours" 1 "" "$(
+    failed 2 Suite.Program Failed "$followOn"
+    printf 'Application could not be started, or no application associated with the specified file.\n'
+    printf 'ShellExecuteEx failed: Internal error.\n'
+    summary "2 Suite.Program Failed"
+)"
 
 check "another first failure is ours, whatever follows" 1 "" "$(
     failed 2 Suite.Starts Failed "$followOn" "$start1359"

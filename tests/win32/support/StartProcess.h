@@ -6,8 +6,9 @@
 // and report a start that still failed with StartFailure.
 //
 // scripts/test runs a failed test once more only when its first failure is
-// StartFailure's text with 1359 (scripts/wine-start-failures reads the log
-// for exactly that text): keep the two in step.
+// StartFailure's text with 1359, or when Wine could not start the test
+// program itself (scripts/wine-start-failures reads the log for exactly
+// that text): keep the two in step.
 #pragma once
 
 #include <windows.h>
