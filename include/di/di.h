@@ -94,6 +94,14 @@ typedef int di_status;
 #define DI_E_LOAD_FAILED 22         /**< a library that could not be loaded */
 #define DI_E_SYSTEM 23              /**< another failure of the system; see the code */
 #define DI_E_INTERNAL 24            /**< a failure the library did not foresee */
+#define DI_E_BAD_DIRECTORY 25       /**< a child's working directory that is no directory */
+#define DI_E_START_FAILED 26        /**< the system refused to start a child */
+#define DI_E_IO_FAILED 27           /**< a child's standard stream (pipe or file) failed */
+#define DI_E_NOT_STARTED 28         /**< a child not yet started */
+#define DI_E_ALREADY_STARTED 29     /**< a setting or a start after the child started */
+#define DI_E_STILL_RUNNING 30       /**< the exit code of a child that runs */
+#define DI_E_KILL_FAILED 31         /**< a child that could not be ended */
+#define DI_E_TOO_MANY_OBJECTS 32    /**< a wait on more than the system takes at once */
 
 /** The status of the calling thread's last call. */
 DI_C_API di_status DI_CALL di_last_status(void);
@@ -418,6 +426,184 @@ DI_C_API di_status DI_CALL di_dll_load(const char* path, di_dll* dll);
 DI_C_API di_status DI_CALL di_dll_symbol(di_dll dll, const char* name, di_symbol* symbol);
 /** Frees the library (once no other load holds it) and closes the handle. */
 DI_C_API di_status DI_CALL di_dll_close(di_dll dll);
+
+/* ---- Child processes ------------------------------------------------------ */
+
+/** A child process: made with its program and arguments, set up, then
+ * started, as DIChildProcess does it. The child reads back exactly the
+ * arguments given (a batch file runs through cmd.exe with its quoting); a
+ * program named without a directory is searched for in this program's
+ * directory, the system directories and the PATH (never the current
+ * directory; ".exe" is added when it has no extension); the child inherits
+ * the handles of its standard streams only and runs in a job of its own,
+ * so di_child_kill ends it with every process it started. */
+typedef struct di_child_s* di_child;
+
+/** The standard streams of di_child_set_stream. */
+#define DI_CHILD_INPUT 0
+#define DI_CHILD_OUTPUT 1
+#define DI_CHILD_ERROR 2
+
+/** Where a standard stream of the child goes. */
+#define DI_STREAM_INHERIT 0 /**< this process's own stream (the default) */
+#define DI_STREAM_NULL 1    /**< the null device: reads end at once, writes vanish */
+#define DI_STREAM_FILE 2    /**< a file: read for input, created or emptied for output */
+#define DI_STREAM_PIPE 3    /**< a pipe to this process, for di_child_communicate */
+#define DI_STREAM_MERGED 4  /**< the error stream only: where the output goes */
+
+/** A child that will run program with the count arguments args (args[0]
+ * is the first argument, not the program; args may be null when count is
+ * 0), into *child. Starts nothing. */
+DI_C_API di_status DI_CALL di_child_create(const char* program, const char* const* args,
+                                           size_t count, di_child* child);
+/** Closes the handle without waiting: a child still running goes on,
+ * unless di_child_set_kill_on_close asked for its end. */
+DI_C_API di_status DI_CALL di_child_close(di_child child);
+
+/* The settings below are for di_child_start; once the child started they
+ * give DI_E_ALREADY_STARTED and change nothing. */
+
+/** The child's working directory; null or "" for this process's. Checked
+ * by di_child_start (DI_E_BAD_DIRECTORY). */
+DI_C_API di_status DI_CALL di_child_set_directory(di_child child, const char* directory);
+/** Sets name to value in the child's environment (a copy of this
+ * process's, made at the first change; names compared without case); a
+ * null value removes name. DI_E_INVALID_ARGUMENT for an empty name or one
+ * holding '='. */
+DI_C_API di_status DI_CALL di_child_set_env(di_child child, const char* name, const char* value);
+/** Empties the child's environment; di_child_set_env may then add to it. */
+DI_C_API di_status DI_CALL di_child_clear_env(di_child child);
+/** Where stream (DI_CHILD_...) goes (DI_STREAM_...); path names the file of
+ * DI_STREAM_FILE and is not read otherwise (it may be null then).
+ * DI_E_INVALID_ARGUMENT for an unknown stream or mode, DI_STREAM_MERGED for
+ * another stream than the error, or a file without a path. */
+DI_C_API di_status DI_CALL di_child_set_stream(di_child child, int stream, int mode,
+                                               const char* path);
+/** With on not 0 the child and every process it started end when the
+ * handle is closed or this process ends; with 0 (the default) they go on. */
+DI_C_API di_status DI_CALL di_child_set_kill_on_close(di_child child, int on);
+/** With on not 0 a console child gets no console window; with 0 it gets
+ * one when this process has no console to share. Without a call: no
+ * window when this process has no console. */
+DI_C_API di_status DI_CALL di_child_set_no_window(di_child child, int on);
+
+/** Starts the child. DI_E_NOT_FOUND (no such program), DI_E_ACCESS_DENIED,
+ * DI_E_INVALID_COMMAND_LINE (an argument no command line can carry, or a
+ * line past the system's 32,767 UTF-16 units or cmd.exe's 8191),
+ * DI_E_BAD_DIRECTORY, DI_E_IO_FAILED (a stream's pipe or file could not be
+ * made), DI_E_START_FAILED (another refusal), DI_E_ALREADY_STARTED; the
+ * system's code with them. After a failure nothing runs and nothing is
+ * held, and di_child_start may be called again. */
+DI_C_API di_status DI_CALL di_child_start(di_child child);
+/** The child's process id into *id; DI_E_NOT_STARTED before the start. */
+DI_C_API di_status DI_CALL di_child_id(di_child child, uint32_t* id);
+/** Waits at most timeout ms for the child to end: DI_OK once it ended (at
+ * once when it had), DI_E_TIMEOUT while it runs, DI_E_NOT_STARTED. */
+DI_C_API di_status DI_CALL di_child_wait(di_child child, uint32_t timeout);
+/** The child's exit code into *code, any value (259 too);
+ * DI_E_STILL_RUNNING while it runs, DI_E_NOT_STARTED. */
+DI_C_API di_status DI_CALL di_child_exit_code(di_child child, uint32_t* code);
+/** Ends the child and every process it started (exit code 1) without
+ * waiting: di_child_wait then sees the end. DI_E_KILL_FAILED with the
+ * system's code, DI_E_NOT_STARTED. */
+DI_C_API di_status DI_CALL di_child_kill(di_child child);
+/** Writes the input_size bytes of input (null when input_size is 0) to the
+ * child's standard input when it is a pipe and closes it, reads the output
+ * and error that are pipes to their end, and waits for the child, all
+ * within timeout ms. *timed_out becomes 0 when the child ended, 1 when time
+ * ran out: the child and its processes are then ended and the outputs hold
+ * what came before. *output and *error (each pointer may be null when the
+ * stream is not wanted) receive blocks released by di_free, holding the
+ * bytes read and a NUL after them; *output_size and *error_size (when not
+ * null) their count, the NUL not counted (the bytes may hold NULs). An
+ * output that is no pipe gives an empty block. An output ends when every
+ * process holding its pipe closed it: a grandchild that inherited it keeps
+ * it open until it ends or time runs out. DI_E_NOT_STARTED, DI_E_IO_FAILED
+ * with the system's code; after a failure no block is given out. */
+DI_C_API di_status DI_CALL di_child_communicate(di_child child, const void* input,
+                                                size_t input_size, uint32_t timeout, char** output,
+                                                size_t* output_size, char** error,
+                                                size_t* error_size, int* timed_out);
+
+/* ---- Registry watches ------------------------------------------------------ */
+
+/** A watch on one registry key, and optionally every key below it, for the
+ * kinds of change named, as DIRegKeyWatch does it. A wait that reports a
+ * change arms the watch again before it returns, so a change made while
+ * the caller reads the key is reported by the next wait; changes may be
+ * coalesced, never missed. A watched key that is deleted is reported as
+ * deleted by every wait from then on, also when a key of its path is made
+ * again, until di_regkey_watch_reopen. */
+typedef struct di_regkey_watch_s* di_regkey_watch;
+
+/** The kinds of change, combined with |: the system's REG_NOTIFY_CHANGE_
+ * values. */
+#define DI_REG_CHANGE_SUBKEYS 0x1u    /**< a subkey added or removed */
+#define DI_REG_CHANGE_ATTRIBUTES 0x2u /**< a key's attributes */
+#define DI_REG_CHANGE_VALUES 0x4u     /**< a value written or deleted */
+#define DI_REG_CHANGE_SECURITY 0x8u   /**< a key's security descriptor */
+#define DI_REG_CHANGE_ALL 0xFu
+
+/** What di_regkey_watch_wait and di_regkey_watch_reopen put in *outcome. */
+#define DI_WATCH_CHANGED 1 /**< the key (or its tree) changed; armed again */
+#define DI_WATCH_DELETED 2 /**< the key was deleted; no longer armed */
+
+/** Watches subkey (a path below key; "" for key itself), and with tree not
+ * 0 every key below it, for the changes (DI_REG_CHANGE_..., at least one)
+ * in the registry view (0, DI_KEY_WOW64_32KEY or DI_KEY_WOW64_64KEY), armed
+ * at once, into *watch. The key is opened with notify and query access;
+ * the key handle given may be closed afterwards. DI_E_NOT_FOUND (no such
+ * key), DI_E_ACCESS_DENIED, DI_E_INVALID_ARGUMENT (no change or an unknown
+ * one, another view). */
+DI_C_API di_status DI_CALL di_regkey_watch_open(di_regkey key, const char* subkey, uint32_t changes,
+                                                int tree, uint32_t view, di_regkey_watch* watch);
+/** Waits at most timeout ms for a change since the watch was armed or last
+ * reported: DI_OK with *outcome DI_WATCH_CHANGED or DI_WATCH_DELETED (at
+ * once, every time, once the key was found deleted), DI_E_TIMEOUT when
+ * nothing changed (*outcome unchanged). Another failure (DI_E_SYSTEM with
+ * the system's status) leaves the change pending for the next wait. */
+DI_C_API di_status DI_CALL di_regkey_watch_wait(di_regkey_watch watch, uint32_t timeout,
+                                                int* outcome);
+/** Opens the key's path again and arms the watch on it: *outcome
+ * DI_WATCH_CHANGED when the key exists (its changes are now reported),
+ * DI_WATCH_DELETED when it does not (nothing changes). Another failure
+ * leaves the watch as it was. */
+DI_C_API di_status DI_CALL di_regkey_watch_reopen(di_regkey_watch watch, int* outcome);
+/** Into *deleted: 1 once the watched key was found deleted (until a
+ * reopen finds it), else 0; for a watch that ended di_wait_any. */
+DI_C_API di_status DI_CALL di_regkey_watch_deleted(di_regkey_watch watch, int* deleted);
+DI_C_API di_status DI_CALL di_regkey_watch_close(di_regkey_watch watch);
+
+/* ---- Waits on several objects ---------------------------------------------- */
+
+/** The most objects one wait takes: the system's limit of handles. */
+#define DI_WAIT_MAXIMUM 64
+
+/** Waits at most timeout ms until one of the count objects is signalled;
+ * the first signalled in the array's order wins. objects holds handles of
+ * the waitable kinds, cast to void*: di_mutex (taken and owned by the
+ * calling thread, as after di_mutex_lock), di_semaphore (one unit taken),
+ * di_event (an auto-reset one is reset), di_child (signalled once it
+ * ended), di_regkey_watch (armed again, or found deleted: see
+ * di_regkey_watch_deleted; a deleted key's watch stays signalled). *index
+ * receives the position of the object that ended the wait and *abandoned 1
+ * when it is a mutex whose owner ended without releasing it (it is owned
+ * now), else 0 (each pointer may be null). DI_E_TIMEOUT when the time
+ * passed first. DI_E_INVALID_ARGUMENT for a null array or count 0,
+ * DI_E_TOO_MANY_OBJECTS past DI_WAIT_MAXIMUM handles (a watch whose key lies
+ * below the key given takes two here), DI_E_INVALID_HANDLE and
+ * DI_E_WRONG_HANDLE_KIND for an object of no waitable kind (the text gives
+ * its position), DI_E_NOT_STARTED for a child not yet started. */
+DI_C_API di_status DI_CALL di_wait_any(void* const* objects, size_t count, uint32_t timeout,
+                                       size_t* index, int* abandoned);
+/** Waits at most timeout ms until all count objects are signalled at
+ * once, and takes them all together (a watch counts its key's own changes
+ * only). The system says that a mutex among them was abandoned, not which:
+ * *abandoned (when not null) becomes 1 then, else 0; every mutex of the
+ * array is owned by the calling thread either way. DI_E_TIMEOUT and the
+ * failures as di_wait_any. */
+DI_C_API di_status DI_CALL di_wait_all(void* const* objects, size_t count, uint32_t timeout,
+                                       int* abandoned);
 
 #ifdef __cplusplus
 }

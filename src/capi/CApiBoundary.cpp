@@ -3,6 +3,7 @@
 // result buffers.
 #include "capi/CApiBoundary.h"
 
+#include "di/DIChildProcessE.h"
 #include "di/DICommandLineE.h"
 #include "di/DIE.h"
 #include "di/DIEventE.h"
@@ -11,6 +12,7 @@
 #include "di/DIRegKeyE.h"
 #include "di/DIURLE.h"
 #include "di/DIVersionInfoE.h"
+#include "di/DIWaitE.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -137,6 +139,45 @@ di_status StatusOf(DIVersionInfoE& e) {
     }
 }
 
+di_status StatusOf(DIChildProcessE& e) {
+    switch (e.Reason()) {
+    case DIChildProcessE::program_not_found:
+        return DI_E_NOT_FOUND;
+    case DIChildProcessE::access_denied:
+        return DI_E_ACCESS_DENIED;
+    case DIChildProcessE::command_line_too_long:
+        return DI_E_INVALID_COMMAND_LINE;
+    case DIChildProcessE::invalid_argument:
+        return DI_E_INVALID_ARGUMENT;
+    case DIChildProcessE::bad_directory:
+        return DI_E_BAD_DIRECTORY;
+    case DIChildProcessE::io_failed:
+        return DI_E_IO_FAILED;
+    case DIChildProcessE::not_started:
+        return DI_E_NOT_STARTED;
+    case DIChildProcessE::already_started:
+        return DI_E_ALREADY_STARTED;
+    case DIChildProcessE::still_running:
+        return DI_E_STILL_RUNNING;
+    case DIChildProcessE::kill_failed:
+        return DI_E_KILL_FAILED;
+    default:
+        return DI_E_START_FAILED;
+    }
+}
+
+di_status StatusOf(DIWaitE& e) {
+    switch (e.Reason()) {
+    case DIWaitE::no_objects:
+    case DIWaitE::no_handle:
+        return DI_E_INVALID_ARGUMENT;
+    case DIWaitE::too_many_objects:
+        return DI_E_TOO_MANY_OBJECTS;
+    default:
+        return DI_E_SYSTEM;
+    }
+}
+
 } // namespace
 
 di_status Fail(di_status status, const char* text, std::uint32_t code) noexcept {
@@ -180,6 +221,10 @@ di_status FailFromException() noexcept {
             return Fail(StatusOf(e), ExplanationOf(e), static_cast<std::uint32_t>(e.OSError()));
         } catch (DIVersionInfoE& e) {
             return Fail(StatusOf(e), ExplanationOf(e));
+        } catch (DIChildProcessE& e) {
+            return Fail(StatusOf(e), ExplanationOf(e), static_cast<std::uint32_t>(e.SystemCode()));
+        } catch (DIWaitE& e) {
+            return Fail(StatusOf(e), ExplanationOf(e), static_cast<std::uint32_t>(e.Code()));
         } catch (DIE& e) {
             return Fail(e.Reason() == 0 ? DI_E_INDEX_OUT_OF_RANGE : DI_E_INTERNAL,
                         ExplanationOf(e));
@@ -276,16 +321,39 @@ uint32_t DI_CALL di_last_system_code(void) {
 }
 
 const char* DI_CALL di_status_text(di_status status) {
-    static const char* const texts[] = {
-        "success",         "invalid argument",   "buffer too small",
-        "invalid text",    "invalid handle",     "wrong handle kind",
-        "out of memory",   "index out of range", "invalid command line",
-        "invalid URL",     "not a relative URL", "not found",
-        "no more items",   "access denied",      "already exists",
-        "timeout",         "not the owner",      "limit reached",
-        "wrong type",      "key has subkeys",    "no version information",
-        "read failed",     "load failed",        "system failure",
-        "internal failure"};
+    static const char* const texts[] = {"success",
+                                        "invalid argument",
+                                        "buffer too small",
+                                        "invalid text",
+                                        "invalid handle",
+                                        "wrong handle kind",
+                                        "out of memory",
+                                        "index out of range",
+                                        "invalid command line",
+                                        "invalid URL",
+                                        "not a relative URL",
+                                        "not found",
+                                        "no more items",
+                                        "access denied",
+                                        "already exists",
+                                        "timeout",
+                                        "not the owner",
+                                        "limit reached",
+                                        "wrong type",
+                                        "key has subkeys",
+                                        "no version information",
+                                        "read failed",
+                                        "load failed",
+                                        "system failure",
+                                        "internal failure",
+                                        "bad directory",
+                                        "start failed",
+                                        "input or output failed",
+                                        "not started",
+                                        "already started",
+                                        "still running",
+                                        "kill failed",
+                                        "too many objects"};
     if (status < 0 || static_cast<std::size_t>(status) >= sizeof texts / sizeof texts[0])
         return "unknown status";
     return texts[status];

@@ -59,6 +59,18 @@ di_status FindHandle(std::uintptr_t handle, Kind kind, std::shared_ptr<Object>& 
     return DI_OK;
 }
 
+di_status FindHandleAnyKind(std::uintptr_t handle, Kind& kind,
+                            std::shared_ptr<Object>& out) noexcept {
+    Table& table = TheTable();
+    std::lock_guard<std::mutex> hold(table.lock);
+    const auto found = table.entries.find(handle);
+    if (found == table.entries.end())
+        return Missing();
+    kind = found->second.kind;
+    out = found->second.object;
+    return DI_OK;
+}
+
 di_status RemoveHandle(std::uintptr_t handle, Kind kind) noexcept {
     std::shared_ptr<Object> object;
     {

@@ -15,7 +15,7 @@
 namespace di::capi {
 
 /// The kinds of handle of di.h.
-enum class Kind { url = 1, regkey, mutex, semaphore, event, version, dll };
+enum class Kind { url = 1, regkey, mutex, semaphore, event, version, dll, child, regkey_watch };
 
 /// The base of every object held in the table.
 struct Object {
@@ -33,6 +33,11 @@ std::uintptr_t AddHandle(Kind kind, std::shared_ptr<Object> object);
 /// The object of handle into out: DI_OK, or DI_E_INVALID_HANDLE /
 /// DI_E_WRONG_HANDLE_KIND recorded.
 di_status FindHandle(std::uintptr_t handle, Kind kind, std::shared_ptr<Object>& out) noexcept;
+/// The object of handle into out and its kind into kind, whatever the
+/// kind (for calls that take several kinds): DI_OK, or DI_E_INVALID_HANDLE
+/// recorded.
+di_status FindHandleAnyKind(std::uintptr_t handle, Kind& kind,
+                            std::shared_ptr<Object>& out) noexcept;
 /// Removes handle (its object goes once no call holds it): DI_OK, or the
 /// failures of FindHandle.
 di_status RemoveHandle(std::uintptr_t handle, Kind kind) noexcept;
