@@ -8,6 +8,7 @@
 #include "capi/CApiBoundary.h"
 #include "capi/CApiHandles.h"
 
+#include "di/DIChildProcessE.h"
 #include "di/DICommandLineE.h"
 #include "di/DIEventE.h"
 #include "di/DIFileE.h"
@@ -15,6 +16,7 @@
 #include "di/DIRegKeyE.h"
 #include "di/DIURLE.h"
 #include "di/DIVersionInfoE.h"
+#include "di/DIWaitE.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,47 @@ const ThrowCase kThrowCases[] = {
     {"version_unreadable",
      [] { throw DIVersionInfoE(DIVersionInfoE::read_failed, "", 0, "y.dll"); }, DI_E_READ_FAILED,
      "y.dll", 0},
+    {"child_program_missing",
+     [] { throw DIChildProcessE(DIChildProcessE::program_not_found, 2, "", 0, "no x.exe"); },
+     DI_E_NOT_FOUND, "no x.exe", 2},
+    {"child_access_denied",
+     [] { throw DIChildProcessE(DIChildProcessE::access_denied, 5, "", 0, nullptr); },
+     DI_E_ACCESS_DENIED, nullptr, 5},
+    {"child_line_too_long",
+     [] { throw DIChildProcessE(DIChildProcessE::command_line_too_long, 0, "", 0, nullptr); },
+     DI_E_INVALID_COMMAND_LINE, "Command line too long", 0},
+    {"child_bad_setting",
+     [] { throw DIChildProcessE(DIChildProcessE::invalid_argument, 0, "", 0, "'=' in a name"); },
+     DI_E_INVALID_ARGUMENT, "'=' in a name", 0},
+    {"child_bad_directory",
+     [] { throw DIChildProcessE(DIChildProcessE::bad_directory, 267, "", 0, nullptr); },
+     DI_E_BAD_DIRECTORY, "Bad working directory", 267},
+    {"child_start_failed",
+     [] { throw DIChildProcessE(DIChildProcessE::start_failed, 1359, "", 0, "refused"); },
+     DI_E_START_FAILED, "refused", 1359},
+    {"child_io_failed",
+     [] { throw DIChildProcessE(DIChildProcessE::io_failed, 232, "", 0, nullptr); }, DI_E_IO_FAILED,
+     nullptr, 232},
+    {"child_not_started",
+     [] { throw DIChildProcessE(DIChildProcessE::not_started, 0, "", 0, nullptr); },
+     DI_E_NOT_STARTED, "The child process has not been started", 0},
+    {"child_already_started",
+     [] { throw DIChildProcessE(DIChildProcessE::already_started, 0, "", 0, nullptr); },
+     DI_E_ALREADY_STARTED, nullptr, 0},
+    {"child_still_running",
+     [] { throw DIChildProcessE(DIChildProcessE::still_running, 0, "", 0, nullptr); },
+     DI_E_STILL_RUNNING, "The child process has not ended", 0},
+    {"child_kill_failed",
+     [] { throw DIChildProcessE(DIChildProcessE::kill_failed, 5, "", 0, nullptr); },
+     DI_E_KILL_FAILED, nullptr, 5},
+    {"wait_no_objects", [] { throw DIWaitE(DIWaitE::no_objects, 0, "", 0, nullptr); },
+     DI_E_INVALID_ARGUMENT, "No objects to wait on", 0},
+    {"wait_too_many", [] { throw DIWaitE(DIWaitE::too_many_objects, 0, "", 0, "65 handles"); },
+     DI_E_TOO_MANY_OBJECTS, "65 handles", 0},
+    {"wait_no_handle", [] { throw DIWaitE(DIWaitE::no_handle, 0, "", 0, nullptr); },
+     DI_E_INVALID_ARGUMENT, nullptr, 0},
+    {"wait_failed", [] { throw DIWaitE(DIWaitE::wait_failed, 6, "", 0, nullptr); }, DI_E_SYSTEM,
+     "The system could not wait on the objects", 6},
     {"plain_index", [] { throw DIE(0, "", 0, nullptr); }, DI_E_INDEX_OUT_OF_RANGE,
      "Index out of range", 0},
     {"bad_alloc", [] { throw std::bad_alloc(); }, DI_E_NO_MEMORY, "Out of memory", 0},

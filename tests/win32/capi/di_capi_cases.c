@@ -5,7 +5,8 @@
  * passed" or "some cases failed"; the exit code is the number of failures.
  * The program runs under the UTF-8 code page (its manifest), which the
  * invalid text cases need. Started with --partner, it is the second process
- * of the abandonment case. */
+ * of the abandonment case. The child-process cases run the test helpers
+ * di_argv_echo and di_child_probe, found in the program's own directory. */
 #include "Kernel32.h"
 
 #include "di/di.h"
@@ -350,7 +351,18 @@ static void SystemAndModules(void) {
 
 /* ---- Registry ---------------------------------------------------------------- */
 
-#define TEST_KEY "Software\\DITest\\di_capi_cases"
+/* The builds of both compilers and architectures may run at the same time
+ * in one Wine prefix: each has its own key and object names. */
+#if defined(_MSC_VER) && defined(_WIN64)
+#define BUILD_NAME "msvc64"
+#elif defined(_MSC_VER)
+#define BUILD_NAME "msvc32"
+#elif defined(_WIN64)
+#define BUILD_NAME "mingw64"
+#else
+#define BUILD_NAME "mingw32"
+#endif
+#define TEST_KEY "Software\\DITest\\di_capi_cases_" BUILD_NAME
 
 static void Registry(void) {
     di_regkey user = 0, key = 0, sub = 0;
@@ -560,9 +572,9 @@ static void Sync(void) {
     void* thread;
 
     current = "mutex_abandoned";
-    thread = CreateThread(0, 0, OwnAndEnd, (void*)"DITest.capi.abandoned", 0, 0);
+    thread = CreateThread(0, 0, OwnAndEnd, (void*)"DITest.capi.abandoned." BUILD_NAME, 0, 0);
     if (Check(thread != 0, "thread") && Check(WaitForSingleObject(thread, 10000) == 0, "ended")) {
-        if (Check(di_mutex_open("DITest.capi.abandoned", &m) == DI_OK, "open")) {
+        if (Check(di_mutex_open("DITest.capi.abandoned." BUILD_NAME, &m) == DI_OK, "open")) {
             if (Check(di_mutex_lock(m, 10000, &abandoned) == DI_OK, "lock"))
                 Check(abandoned == 1, "reported abandoned");
             Check(di_mutex_unlock(m) == DI_OK, "unlock");
@@ -578,10 +590,11 @@ static void Sync(void) {
     di_mutex_close(ownedByEndedThread);
 
     current = "mutex_names";
-    if (Check(di_mutex_create("DITest.capi.named", 0, 1, &m) == DI_OK, "create")) {
-        CheckFailure(di_mutex_create("DITest.capi.named", 0, 1, &other), DI_E_ALREADY_EXISTS,
-                     "taken name");
-        Check(di_mutex_create("DITest.capi.named", 0, 0, &other) == DI_OK, "create or open");
+    if (Check(di_mutex_create("DITest.capi.named." BUILD_NAME, 0, 1, &m) == DI_OK, "create")) {
+        CheckFailure(di_mutex_create("DITest.capi.named." BUILD_NAME, 0, 1, &other),
+                     DI_E_ALREADY_EXISTS, "taken name");
+        Check(di_mutex_create("DITest.capi.named." BUILD_NAME, 0, 0, &other) == DI_OK,
+              "create or open");
         di_mutex_close(other);
         di_mutex_close(m);
     }
@@ -589,7 +602,7 @@ static void Sync(void) {
 
     current = "semaphore";
     CheckFailure(di_semaphore_create(0, 3, 2, &sem), DI_E_INVALID_ARGUMENT, "initial > maximum");
-    if (Check(di_semaphore_create("DITest.capi.sem", 1, 2, &sem) == DI_OK, "create")) {
+    if (Check(di_semaphore_create("DITest.capi.sem." BUILD_NAME, 1, 2, &sem) == DI_OK, "create")) {
         Check(di_semaphore_lock(sem, 0) == DI_OK, "one unit");
         CheckFailure(di_semaphore_lock(sem, 0), DI_E_TIMEOUT, "none left");
         Check(di_semaphore_unlock(sem) == DI_OK, "give back");
@@ -599,10 +612,10 @@ static void Sync(void) {
     }
 
     current = "event";
-    if (Check(di_event_create("DITest.capi.event", 0, 0, &e) == DI_OK, "create")) {
-        CheckFailure(di_event_create("DITest.capi.event", 0, 0, &opened), DI_E_ALREADY_EXISTS,
-                     "taken name");
-        if (Check(di_event_open("DITest.capi.event", &opened) == DI_OK, "open")) {
+    if (Check(di_event_create("DITest.capi.event." BUILD_NAME, 0, 0, &e) == DI_OK, "create")) {
+        CheckFailure(di_event_create("DITest.capi.event." BUILD_NAME, 0, 0, &opened),
+                     DI_E_ALREADY_EXISTS, "taken name");
+        if (Check(di_event_open("DITest.capi.event." BUILD_NAME, &opened) == DI_OK, "open")) {
             CheckFailure(di_event_wait(e, 0), DI_E_TIMEOUT, "not set");
             Check(di_event_set(opened) == DI_OK, "set through the other handle");
             Check(di_event_wait(e, 10000) == DI_OK, "set");
@@ -612,6 +625,689 @@ static void Sync(void) {
         di_event_close(e);
     }
     CheckFailure(di_event_open("DITest.capi.none", &e), DI_E_NOT_FOUND, "no such event");
+}
+
+/* ---- Child processes ------------------------------------------------------------ */
+
+static const char hexDigits[] = "0123456789abcdef";
+
+/* Appends the hexadecimal bytes of text and a line break to *to, as the
+ * echo helper writes an argument. */
+static void AppendHexLine(char** to, const char* text) {
+    const unsigned char* p = (const unsigned char*)text;
+    for (; *p != '\0'; ++p) {
+        *(*to)++ = hexDigits[*p >> 4];
+        *(*to)++ = hexDigits[*p & 15];
+    }
+    *(*to)++ = '\n';
+    **to = '\0';
+}
+
+/* Drops the carriage returns of a C runtime's text mode from the n bytes of
+ * text, in place; the new length. */
+static size_t WithoutCR(char* text, size_t n) {
+    size_t from, to = 0;
+    for (from = 0; from < n; ++from)
+        if (text[from] != '\r')
+            text[to++] = text[from];
+    text[to] = '\0';
+    return to;
+}
+
+static const char* AfterFirstLine(const char* text) {
+    while (*text != '\0' && *text != '\n')
+        ++text;
+    return *text == '\n' ? text + 1 : text;
+}
+
+static int SameBytes(const char* a, const char* b, size_t n) {
+    size_t i;
+    for (i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return 0;
+    return 1;
+}
+
+/* A started child of program and args with its input and output on pipes
+ * and its error as errorMode says; 0 after a failure (recorded). */
+static di_child StartedChild(const char* program, const char* const* args, size_t count,
+                             int errorMode) {
+    di_child child = 0;
+    if (!Check(di_child_create(program, args, count, &child) == DI_OK, "create"))
+        return 0;
+    if (Check(di_child_set_stream(child, DI_CHILD_INPUT, DI_STREAM_PIPE, 0) == DI_OK, "input") &&
+        Check(di_child_set_stream(child, DI_CHILD_OUTPUT, DI_STREAM_PIPE, 0) == DI_OK, "output") &&
+        Check(di_child_set_stream(child, DI_CHILD_ERROR, errorMode, 0) == DI_OK, "error") &&
+        Check(di_child_start(child) == DI_OK, "start"))
+        return child;
+    di_child_close(child);
+    return 0;
+}
+
+/* The child's output after input, with its carriage returns dropped, in
+ * *output (for di_free) and *size; 0 after a failure (recorded). */
+static int OutputOf(di_child child, const char* input, size_t inputSize, char** output,
+                    size_t* size) {
+    int timedOut = -1;
+    if (!Check(di_child_communicate(child, input, inputSize, 20000, output, size, 0, 0,
+                                    &timedOut) == DI_OK,
+               "communicate"))
+        return 0;
+    Check(timedOut == 0, "the child ended in time");
+    *size = WithoutCR(*output, *size);
+    return 1;
+}
+
+struct EchoCase {
+    const char* name;
+    size_t count;
+    const char* args[3];
+};
+
+static const struct EchoCase echoCases[] = {
+    {"echo_plain", 2, {"a", "b"}},
+    {"echo_blanks_and_quotes", 3, {"two words", "say \"hi\"", "\t"}},
+    {"echo_backslashes", 2, {"C:\\My Files\\", "a\\\\\"b\\"}},
+    {"echo_empty_arguments", 3, {"", "x", ""}},
+    {"echo_no_arguments", 0, {0}},
+};
+
+static void ChildEcho(void) {
+    size_t i, k;
+    for (i = 0; i < sizeof echoCases / sizeof echoCases[0]; ++i) {
+        const struct EchoCase* c = &echoCases[i];
+        char expected[256];
+        char* p = expected;
+        char* output = 0;
+        size_t size = 0;
+        uint32_t id = 0, code = 99;
+        di_child child;
+        current = c->name;
+        expected[0] = '\0';
+        for (k = 0; k < c->count; ++k)
+            AppendHexLine(&p, c->args[k]);
+        child = StartedChild("di_argv_echo", c->args, c->count, DI_STREAM_NULL);
+        if (child == 0)
+            continue;
+        if (Check(di_child_id(child, &id) == DI_OK, "id"))
+            Check(id != 0 && id != GetCurrentProcessId(), "the child's own id");
+        if (OutputOf(child, 0, 0, &output, &size)) {
+            /* Its first line is the program itself. */
+            Check(Same(AfterFirstLine(output), expected), "each argument read back whole");
+            di_free(output);
+        }
+        Check(di_child_wait(child, 10000) == DI_OK, "ended");
+        if (Check(di_child_exit_code(child, &code) == DI_OK, "exit code"))
+            Check(code == 0, "exit code 0");
+        Check(di_child_close(child) == DI_OK, "close");
+    }
+}
+
+struct RoundTripCase {
+    const char* name;
+    int errorMode;
+    size_t outputCopies; /* how often the output holds the input */
+    size_t errorCopies;
+};
+
+static const struct RoundTripCase roundTripCases[] = {
+    {"communicate_both_pipes", DI_STREAM_PIPE, 1, 1},
+    {"communicate_error_merged", DI_STREAM_MERGED, 2, 0},
+    {"communicate_error_to_null", DI_STREAM_NULL, 1, 0},
+};
+
+static void ChildCommunicate(void) {
+    static const char input[] = "line one\nNUL \0 inside\n";
+    const size_t n = sizeof input - 1;
+    static const char* const tee[] = {"tee"};
+    size_t i, k;
+    for (i = 0; i < sizeof roundTripCases / sizeof roundTripCases[0]; ++i) {
+        const struct RoundTripCase* c = &roundTripCases[i];
+        char *output = 0, *error = 0;
+        size_t outputSize = 99, errorSize = 99;
+        int timedOut = -1;
+        di_child child;
+        current = c->name;
+        child = StartedChild("di_child_probe", tee, 1, c->errorMode);
+        if (child == 0)
+            continue;
+        if (Check(di_child_communicate(child, input, n, 20000, &output, &outputSize, &error,
+                                       &errorSize, &timedOut) == DI_OK,
+                  "communicate")) {
+            Check(timedOut == 0, "ended in time");
+            Check(outputSize == n * c->outputCopies && errorSize == n * c->errorCopies, "sizes");
+            for (k = 0; k < c->outputCopies && outputSize == n * c->outputCopies; ++k)
+                Check(SameBytes(output + k * n, input, n), "output bytes");
+            if (errorSize == n * c->errorCopies && c->errorCopies == 1)
+                Check(SameBytes(error, input, n), "error bytes");
+            Check(output[outputSize] == '\0' && error[errorSize] == '\0', "a NUL after each");
+            di_free(output);
+            di_free(error);
+        }
+        di_child_close(child);
+    }
+}
+
+static void ChildSettings(void) {
+    static const char* const env[] = {"env", "DI_CAPI_SET", "DI_CAPI_GONE"};
+    static const char* const envCleared[] = {"env", "DI_CAPI_SET", "TEMP"};
+    static const char* const cwd[] = {"cwd"};
+    static const char* const one[] = {"x"};
+    static const char* const tee[] = {"tee"};
+    char temp[300], expected[300], file[300];
+    char* output = 0;
+    size_t size = 0, k;
+    di_child child = 0;
+
+    current = "child_environment";
+    if (Check(di_child_create("di_child_probe", env, 3, &child) == DI_OK, "create")) {
+        Check(di_child_set_env(child, "DI_CAPI_SET", "yes \xC3\xA9") == DI_OK, "set");
+        Check(di_child_set_env(child, "DI_CAPI_GONE", "soon") == DI_OK, "set another");
+        Check(di_child_set_env(child, "di_capi_gone", 0) == DI_OK, "remove, without case");
+        Check(di_child_set_stream(child, DI_CHILD_OUTPUT, DI_STREAM_PIPE, 0) == DI_OK, "output");
+        if (Check(di_child_start(child) == DI_OK, "start") &&
+            OutputOf(child, 0, 0, &output, &size)) {
+            /* The helper's C runtime reads its environment in its own code
+             * page: the value's last character is checked for being there. */
+            Check(StartsWith(output, "DI_CAPI_SET=yes ") &&
+                      Same(AfterFirstLine(output), "DI_CAPI_GONE unset\n"),
+                  "the child's environment");
+            di_free(output);
+        }
+        di_child_close(child);
+    }
+
+    current = "child_environment_cleared";
+    if (Check(di_child_create("di_child_probe", envCleared, 3, &child) == DI_OK, "create")) {
+        Check(di_child_clear_env(child) == DI_OK, "clear");
+        Check(di_child_set_env(child, "DI_CAPI_SET", "1") == DI_OK, "set after clearing");
+        Check(di_child_set_stream(child, DI_CHILD_OUTPUT, DI_STREAM_PIPE, 0) == DI_OK, "output");
+        if (Check(di_child_start(child) == DI_OK, "start") &&
+            OutputOf(child, 0, 0, &output, &size)) {
+            Check(Same(output, "DI_CAPI_SET=1\nTEMP unset\n"), "only what was set");
+            di_free(output);
+        }
+        di_child_close(child);
+    }
+
+    current = "child_directory";
+    if (Check(di_temp_directory(temp, sizeof temp, &size) == DI_OK, "temp") &&
+        Check(di_child_create("di_child_probe", cwd, 1, &child) == DI_OK, "create")) {
+        /* The working directory without the temporary directory's last
+         * backslash. */
+        for (k = 0; k + 2 < size; ++k)
+            expected[k] = temp[k];
+        expected[k] = '\n';
+        expected[k + 1] = '\0';
+        Check(di_child_set_directory(child, temp) == DI_OK, "directory");
+        Check(di_child_set_stream(child, DI_CHILD_OUTPUT, DI_STREAM_PIPE, 0) == DI_OK, "output");
+        if (Check(di_child_start(child) == DI_OK, "start") &&
+            OutputOf(child, 0, 0, &output, &size)) {
+            Check(Same(output, expected), "the child's working directory");
+            di_free(output);
+        }
+        di_child_close(child);
+    }
+
+    /* One child writes a file, the next reads it as its input. */
+    current = "child_file_streams";
+    if (Check(di_temp_file_name(temp, 1, file, sizeof file, 0) == DI_OK, "file name")) {
+        if (Check(di_child_create("di_argv_echo", one, 1, &child) == DI_OK, "create writer")) {
+            Check(di_child_set_stream(child, DI_CHILD_OUTPUT, DI_STREAM_FILE, file) == DI_OK,
+                  "output to the file");
+            Check(di_child_set_stream(child, DI_CHILD_INPUT, DI_STREAM_NULL, 0) == DI_OK,
+                  "input from the null device");
+            if (Check(di_child_start(child) == DI_OK, "start writer"))
+                Check(di_child_wait(child, 10000) == DI_OK, "writer ended");
+            di_child_close(child);
+        }
+        if (Check(di_child_create("di_child_probe", tee, 1, &child) == DI_OK, "create reader")) {
+            Check(di_child_set_stream(child, DI_CHILD_INPUT, DI_STREAM_FILE, file) == DI_OK,
+                  "input from the file");
+            Check(di_child_set_stream(child, DI_CHILD_OUTPUT, DI_STREAM_PIPE, 0) == DI_OK,
+                  "output");
+            Check(di_child_set_stream(child, DI_CHILD_ERROR, DI_STREAM_NULL, 0) == DI_OK, "error");
+            if (Check(di_child_start(child) == DI_OK, "start reader") &&
+                OutputOf(child, 0, 0, &output, &size)) {
+                Check(Same(AfterFirstLine(output), "78\n"), "the file's lines");
+                di_free(output);
+            }
+            di_child_close(child);
+        }
+        DeleteFileA(file);
+    }
+}
+
+static void ChildLifetime(void) {
+    static const char* const sleeper[] = {"sleep"};
+    static const char* const exit259[] = {"exit", "259"};
+    di_child child = 0;
+    uint32_t code = 0;
+    char *output = 0, *error = 0;
+    size_t outputSize = 0;
+    int timedOut = -1;
+
+    current = "child_exit_code_259";
+    if (Check(di_child_create("di_child_probe", exit259, 2, &child) == DI_OK, "create")) {
+        if (Check(di_child_start(child) == DI_OK, "start") &&
+            Check(di_child_wait(child, 10000) == DI_OK, "ended") &&
+            Check(di_child_exit_code(child, &code) == DI_OK, "exit code"))
+            Check(code == 259, "259, not taken for still running");
+        di_child_close(child);
+    }
+
+    current = "child_kill";
+    if (Check(di_child_create("di_child_probe", sleeper, 1, &child) == DI_OK, "create")) {
+        if (Check(di_child_start(child) == DI_OK, "start")) {
+            CheckFailure(di_child_wait(child, 0), DI_E_TIMEOUT, "still running");
+            CheckFailure(di_child_exit_code(child, &code), DI_E_STILL_RUNNING, "no exit code yet");
+            Check(di_child_kill(child) == DI_OK, "kill");
+            Check(di_child_wait(child, 10000) == DI_OK, "ended");
+            if (Check(di_child_exit_code(child, &code) == DI_OK, "exit code"))
+                Check(code == 1, "a killed child's exit code");
+        }
+        di_child_close(child);
+    }
+
+    /* The sleeper never ends its output: time runs out, the child is ended
+     * and the blocks hold what came (nothing). */
+    current = "child_communicate_timeout";
+    child = StartedChild("di_child_probe", sleeper, 1, DI_STREAM_PIPE);
+    if (child != 0) {
+        if (Check(di_child_communicate(child, "x", 1, 300, &output, &outputSize, &error, 0,
+                                       &timedOut) == DI_OK,
+                  "communicate")) {
+            Check(timedOut == 1, "timed out");
+            Check(outputSize == 0 && output[0] == '\0' && error[0] == '\0', "empty blocks");
+            di_free(output);
+            di_free(error);
+        }
+        Check(di_child_wait(child, 10000) == DI_OK, "ended by the timeout");
+        di_child_close(child);
+    }
+}
+
+static char longArgument[40000];
+
+static void ChildFailures(void) {
+    static const char* const one[] = {"x"};
+    static const char* const nullArg[] = {"x", 0};
+    static const char* const badText[] = {"\xC3\x28"};
+    const char* longArgs[1];
+    di_child child = 0, closed = 0;
+    di_event event = 0;
+    uint32_t value = 0;
+    int timedOut = 0;
+    size_t k;
+
+    current = "child_start_refused";
+    if (Check(di_child_create("di-no-such-program", 0, 0, &child) == DI_OK, "create")) {
+        CheckFailure(di_child_start(child), DI_E_NOT_FOUND, "missing program");
+        Check(di_last_system_code() == 2, "ERROR_FILE_NOT_FOUND");
+        di_child_close(child);
+    }
+    if (Check(di_child_create("di_argv_echo", one, 1, &child) == DI_OK, "create")) {
+        Check(di_child_set_directory(child, "C:\\di\\no\\such\\directory") == DI_OK, "directory");
+        CheckFailure(di_child_start(child), DI_E_BAD_DIRECTORY, "missing directory");
+        di_child_close(child);
+    }
+    for (k = 0; k + 1 < sizeof longArgument; ++k)
+        longArgument[k] = 'a';
+    longArgs[0] = longArgument;
+    if (Check(di_child_create("di_argv_echo", longArgs, 1, &child) == DI_OK, "create")) {
+        CheckFailure(di_child_start(child), DI_E_INVALID_COMMAND_LINE, "line too long");
+        di_child_close(child);
+    }
+
+    current = "child_not_started";
+    if (Check(di_child_create("di_argv_echo", one, 1, &child) == DI_OK, "create")) {
+        CheckFailure(di_child_id(child, &value), DI_E_NOT_STARTED, "id");
+        CheckFailure(di_child_wait(child, 0), DI_E_NOT_STARTED, "wait");
+        CheckFailure(di_child_exit_code(child, &value), DI_E_NOT_STARTED, "exit code");
+        CheckFailure(di_child_kill(child), DI_E_NOT_STARTED, "kill");
+        CheckFailure(di_child_communicate(child, 0, 0, 0, 0, 0, 0, 0, &timedOut), DI_E_NOT_STARTED,
+                     "communicate");
+        di_child_close(child);
+    }
+
+    current = "child_already_started";
+    if (Check(di_child_create("di_argv_echo", one, 1, &child) == DI_OK, "create")) {
+        Check(di_child_set_stream(child, DI_CHILD_OUTPUT, DI_STREAM_NULL, 0) == DI_OK, "output");
+        if (Check(di_child_start(child) == DI_OK, "start")) {
+            CheckFailure(di_child_start(child), DI_E_ALREADY_STARTED, "second start");
+            CheckFailure(di_child_set_directory(child, "C:\\"), DI_E_ALREADY_STARTED,
+                         "directory after the start");
+            CheckFailure(di_child_set_env(child, "A", "B"), DI_E_ALREADY_STARTED,
+                         "environment after the start");
+            Check(di_child_wait(child, 10000) == DI_OK, "ended");
+        }
+        di_child_close(child);
+    }
+
+    current = "child_bad_settings";
+    if (Check(di_child_create("di_argv_echo", 0, 0, &child) == DI_OK, "create")) {
+        CheckFailure(di_child_set_stream(child, DI_CHILD_OUTPUT, DI_STREAM_MERGED, 0),
+                     DI_E_INVALID_ARGUMENT, "output merged");
+        CheckFailure(di_child_set_stream(child, 7, DI_STREAM_PIPE, 0), DI_E_INVALID_ARGUMENT,
+                     "no such stream");
+        CheckFailure(di_child_set_stream(child, DI_CHILD_INPUT, 9, 0), DI_E_INVALID_ARGUMENT,
+                     "no such mode");
+        CheckFailure(di_child_set_stream(child, DI_CHILD_INPUT, DI_STREAM_FILE, 0),
+                     DI_E_INVALID_ARGUMENT, "file without a path");
+        CheckFailure(di_child_set_env(child, "", "x"), DI_E_INVALID_ARGUMENT, "empty name");
+        CheckFailure(di_child_set_env(child, "A=B", "x"), DI_E_INVALID_ARGUMENT, "'=' in a name");
+        CheckFailure(di_child_set_env(child, 0, "x"), DI_E_INVALID_ARGUMENT, "null name");
+        CheckFailure(di_child_id(child, 0), DI_E_INVALID_ARGUMENT, "null id");
+        CheckFailure(di_child_communicate(child, 0, 4, 0, 0, 0, 0, 0, &timedOut),
+                     DI_E_INVALID_ARGUMENT, "null input of 4 bytes");
+        CheckFailure(di_child_communicate(child, 0, 0, 0, 0, 0, 0, 0, 0), DI_E_INVALID_ARGUMENT,
+                     "null timed_out");
+        di_child_close(child);
+    }
+
+    current = "child_bad_creation";
+    CheckFailure(di_child_create(0, 0, 0, &child), DI_E_INVALID_ARGUMENT, "null program");
+    CheckFailure(di_child_create("p", 0, 1, &child), DI_E_INVALID_ARGUMENT, "null args");
+    CheckFailure(di_child_create("p", nullArg, 2, &child), DI_E_INVALID_ARGUMENT, "null arg");
+    CheckFailure(di_child_create("p", one, 1, 0), DI_E_INVALID_ARGUMENT, "null child");
+    if (GetACP() == 65001) {
+        CheckFailure(di_child_create("\xC3\x28", 0, 0, &child), DI_E_INVALID_TEXT, "program");
+        CheckFailure(di_child_create("p", badText, 1, &child), DI_E_INVALID_TEXT, "argument");
+    }
+
+    current = "child_handles";
+    if (Check(di_child_create("p", 0, 0, &closed) == DI_OK, "create")) {
+        Check(di_child_close(closed) == DI_OK, "close");
+        CheckFailure(di_child_close(closed), DI_E_INVALID_HANDLE, "closed twice");
+        CheckFailure(di_child_start(closed), DI_E_INVALID_HANDLE, "start after close");
+    }
+    if (Check(di_event_create(0, 1, 0, &event) == DI_OK, "event")) {
+        CheckFailure(di_child_start((di_child)event), DI_E_WRONG_HANDLE_KIND, "event as child");
+        CheckFailure(di_child_close((di_child)event), DI_E_WRONG_HANDLE_KIND, "closed as child");
+        Check(di_event_close(event) == DI_OK, "the event stays open");
+    }
+}
+
+/* ---- Registry watches ------------------------------------------------------------ */
+
+#define WATCH_KEY TEST_KEY "\\Watch"
+
+static void RegistryWatch(void) {
+    di_regkey user = 0, key = 0, sub = 0;
+    di_regkey_watch watch = 0, tree = 0, flat = 0;
+    int outcome = 0, deleted = -1;
+
+    current = "watch_change";
+    if (!Check(di_regkey_root(DI_HKEY_CURRENT_USER, &user) == DI_OK, "root"))
+        return;
+    di_regkey_delete_tree(user, TEST_KEY, 0);
+    if (!Check(di_regkey_create(user, WATCH_KEY, DI_KEY_ALL_ACCESS, &key) == DI_OK, "key") ||
+        !Check(di_regkey_create(key, "Sub", DI_KEY_ALL_ACCESS, &sub) == DI_OK, "subkey") ||
+        !Check(di_regkey_watch_open(user, WATCH_KEY, DI_REG_CHANGE_VALUES, 0, 0, &watch) == DI_OK,
+               "watch")) {
+        di_regkey_close(sub);
+        di_regkey_close(key);
+        di_regkey_close(user);
+        return;
+    }
+    CheckFailure(di_regkey_watch_wait(watch, 0, &outcome), DI_E_TIMEOUT, "nothing changed yet");
+    Check(di_regkey_set_dword(key, "Level", 1) == DI_OK, "write");
+    if (Check(di_regkey_watch_wait(watch, 10000, &outcome) == DI_OK, "woken"))
+        Check(outcome == DI_WATCH_CHANGED, "changed");
+    CheckFailure(di_regkey_watch_wait(watch, 0, &outcome), DI_E_TIMEOUT, "armed again, no news");
+    Check(di_regkey_set_dword(key, "Level", 2) == DI_OK, "second write");
+    if (Check(di_regkey_watch_wait(watch, 10000, &outcome) == DI_OK, "woken again"))
+        Check(outcome == DI_WATCH_CHANGED, "changed again");
+
+    /* A value of the subkey is a change of the tree, not of the key. */
+    current = "watch_tree";
+    if (Check(di_regkey_watch_open(key, "", DI_REG_CHANGE_VALUES, 1, 0, &tree) == DI_OK,
+              "tree watch") &&
+        Check(di_regkey_watch_open(key, "", DI_REG_CHANGE_VALUES, 0, 0, &flat) == DI_OK,
+              "key-only watch")) {
+        Check(di_regkey_set_dword(sub, "Inner", 1) == DI_OK, "write below");
+        if (Check(di_regkey_watch_wait(tree, 10000, &outcome) == DI_OK, "tree woken"))
+            Check(outcome == DI_WATCH_CHANGED, "tree changed");
+        CheckFailure(di_regkey_watch_wait(flat, 0, &outcome), DI_E_TIMEOUT, "key unchanged");
+    }
+    di_regkey_watch_close(tree);
+    di_regkey_watch_close(flat);
+    di_regkey_close(sub);
+    di_regkey_close(key);
+
+    current = "watch_deleted";
+    Check(di_regkey_delete_tree(user, WATCH_KEY, 0) == DI_OK, "delete the key");
+    if (Check(di_regkey_watch_wait(watch, 10000, &outcome) == DI_OK, "woken by the deletion"))
+        Check(outcome == DI_WATCH_DELETED, "deleted");
+    outcome = 0;
+    if (Check(di_regkey_watch_wait(watch, 0, &outcome) == DI_OK, "at once"))
+        Check(outcome == DI_WATCH_DELETED, "deleted every time");
+    if (Check(di_regkey_watch_deleted(watch, &deleted) == DI_OK, "flag"))
+        Check(deleted == 1, "flag set");
+    if (Check(di_regkey_watch_reopen(watch, &outcome) == DI_OK, "reopen without the key"))
+        Check(outcome == DI_WATCH_DELETED, "still deleted");
+
+    current = "watch_reopened";
+    if (Check(di_regkey_create(user, WATCH_KEY, DI_KEY_ALL_ACCESS, &key) == DI_OK, "made again")) {
+        if (Check(di_regkey_watch_reopen(watch, &outcome) == DI_OK, "reopen"))
+            Check(outcome == DI_WATCH_CHANGED, "watching the new key");
+        if (Check(di_regkey_watch_deleted(watch, &deleted) == DI_OK, "flag"))
+            Check(deleted == 0, "flag cleared");
+        Check(di_regkey_set_string(key, "Name", "x", 0) == DI_OK, "write");
+        if (Check(di_regkey_watch_wait(watch, 10000, &outcome) == DI_OK, "woken"))
+            Check(outcome == DI_WATCH_CHANGED, "changed");
+        di_regkey_close(key);
+    }
+    Check(di_regkey_watch_close(watch) == DI_OK, "close");
+
+    current = "watch_bad_input";
+    CheckFailure(di_regkey_watch_open(user, TEST_KEY "\\None", DI_REG_CHANGE_ALL, 0, 0, &watch),
+                 DI_E_NOT_FOUND, "missing key");
+    CheckFailure(di_regkey_watch_open(user, WATCH_KEY, 0, 0, 0, &watch), DI_E_INVALID_ARGUMENT,
+                 "no change");
+    CheckFailure(di_regkey_watch_open(user, WATCH_KEY, 0x10, 0, 0, &watch), DI_E_INVALID_ARGUMENT,
+                 "unknown change");
+    CheckFailure(di_regkey_watch_open(user, WATCH_KEY, DI_REG_CHANGE_ALL, 0, DI_KEY_READ, &watch),
+                 DI_E_INVALID_ARGUMENT, "an access mask as view");
+    CheckFailure(di_regkey_watch_open(user, 0, DI_REG_CHANGE_ALL, 0, 0, &watch),
+                 DI_E_INVALID_ARGUMENT, "null subkey");
+    CheckFailure(di_regkey_watch_open(user, WATCH_KEY, DI_REG_CHANGE_ALL, 0, 0, 0),
+                 DI_E_INVALID_ARGUMENT, "null watch");
+    CheckFailure(di_regkey_watch_open(0, WATCH_KEY, DI_REG_CHANGE_ALL, 0, 0, &watch),
+                 DI_E_INVALID_HANDLE, "null key");
+    if (Check(di_regkey_watch_open(user, WATCH_KEY, DI_REG_CHANGE_ALL, 0, 0, &watch) == DI_OK,
+              "watch")) {
+        CheckFailure(di_regkey_watch_wait(watch, 0, 0), DI_E_INVALID_ARGUMENT, "null outcome");
+        CheckFailure(di_regkey_close((di_regkey)watch), DI_E_WRONG_HANDLE_KIND, "watch as key");
+        Check(di_regkey_watch_close(watch) == DI_OK, "close");
+        CheckFailure(di_regkey_watch_wait(watch, 0, &outcome), DI_E_INVALID_HANDLE,
+                     "wait after close");
+    }
+    CheckFailure(di_regkey_watch_close((di_regkey_watch)user), DI_E_WRONG_HANDLE_KIND,
+                 "key as watch");
+    di_regkey_delete_tree(user, TEST_KEY, 0);
+    di_regkey_close(user);
+}
+
+/* ---- Waits on several objects ---------------------------------------------------- */
+
+static di_mutex waitAbandoned;
+
+static unsigned long DI_TEST_WINAPI OwnForWaitAndEnd(void* unused) {
+    (void)unused;
+    di_mutex_create(0, 1, 0, &waitAbandoned);
+    return 0;
+}
+
+static void WaitMixed(void) {
+    static const char* const exit0[] = {"exit", "0"};
+    di_event event = 0, manual = 0;
+    di_mutex m = 0;
+    di_semaphore sem = 0;
+    di_child child = 0;
+    void* objects[3];
+    size_t index = 99;
+    int abandoned = -1;
+    void* thread;
+
+    current = "wait_any_event_and_mutex";
+    if (!Check(di_event_create(0, 0, 0, &event) == DI_OK, "event") ||
+        !Check(di_mutex_create(0, 0, 0, &m) == DI_OK, "mutex"))
+        return;
+    objects[0] = event;
+    objects[1] = m;
+    if (Check(di_wait_any(objects, 2, 10000, &index, &abandoned) == DI_OK, "the free mutex"))
+        Check(index == 1 && abandoned == 0, "index 1, not abandoned");
+    Check(di_mutex_unlock(m) == DI_OK, "the wait's mutex is owned");
+    Check(di_event_set(event) == DI_OK, "set");
+    if (Check(di_wait_any(objects, 2, 10000, &index, &abandoned) == DI_OK, "both signalled"))
+        Check(index == 0, "the first in order wins");
+    Check(di_mutex_unlock(m) != DI_OK, "the mutex was not taken");
+    index = 99;
+    objects[1] = event;
+    CheckFailure(di_wait_any(objects, 1, 0, &index, &abandoned), DI_E_TIMEOUT,
+                 "auto reset by the wait");
+    Check(index == 99, "index left as it was");
+
+    current = "wait_any_abandoned";
+    thread = CreateThread(0, 0, OwnForWaitAndEnd, 0, 0, 0);
+    if (Check(thread != 0, "thread") && Check(WaitForSingleObject(thread, 10000) == 0, "ended")) {
+        objects[0] = event;
+        objects[1] = waitAbandoned;
+        if (Check(di_wait_any(objects, 2, 10000, &index, &abandoned) == DI_OK, "taken"))
+            Check(index == 1 && abandoned == 1, "told abandoned");
+        Check(di_mutex_unlock(waitAbandoned) == DI_OK, "owned now");
+        if (Check(di_wait_any(objects, 2, 10000, &index, &abandoned) == DI_OK, "again"))
+            Check(index == 1 && abandoned == 0, "no longer abandoned");
+        di_mutex_unlock(waitAbandoned);
+    }
+    if (thread != 0)
+        CloseHandle(thread);
+    di_mutex_close(waitAbandoned);
+
+    current = "wait_all";
+    if (Check(di_event_create(0, 1, 1, &manual) == DI_OK, "manual event") &&
+        Check(di_semaphore_create(0, 1, 1, &sem) == DI_OK, "semaphore")) {
+        objects[0] = manual;
+        objects[1] = m;
+        objects[2] = sem;
+        if (Check(di_wait_all(objects, 3, 10000, &abandoned) == DI_OK, "all three"))
+            Check(abandoned == 0, "none abandoned");
+        Check(di_mutex_unlock(m) == DI_OK, "the mutex was taken");
+        CheckFailure(di_semaphore_lock(sem, 0), DI_E_TIMEOUT, "the unit was taken");
+        Check(di_semaphore_unlock(sem) == DI_OK, "unit given back");
+        Check(di_event_reset(manual) == DI_OK, "reset");
+        abandoned = -1;
+        CheckFailure(di_wait_all(objects, 3, 0, &abandoned), DI_E_TIMEOUT, "one not signalled");
+        Check(abandoned == -1, "abandoned left as it was");
+        Check(di_mutex_unlock(m) != DI_OK, "the failed wait took no mutex");
+        Check(di_semaphore_lock(sem, 0) == DI_OK, "nor the unit");
+    }
+
+    current = "wait_any_child";
+    if (Check(di_child_create("di_child_probe", exit0, 2, &child) == DI_OK, "create")) {
+        objects[0] = event;
+        objects[1] = child;
+        CheckFailure(di_wait_any(objects, 2, 0, &index, 0), DI_E_NOT_STARTED, "not started");
+        if (Check(di_child_start(child) == DI_OK, "start") &&
+            Check(di_wait_any(objects, 2, 10000, &index, 0) == DI_OK, "ended"))
+            Check(index == 1, "the child");
+        di_child_close(child);
+    }
+    di_semaphore_close(sem);
+    di_event_close(manual);
+    di_mutex_close(m);
+    di_event_close(event);
+}
+
+static void WaitWatch(void) {
+    di_regkey user = 0, key = 0;
+    di_regkey_watch watch = 0;
+    di_event event = 0;
+    void* objects[2];
+    size_t index = 99;
+    int outcome = 0, deleted = -1;
+
+    current = "wait_any_watch";
+    if (!Check(di_regkey_root(DI_HKEY_CURRENT_USER, &user) == DI_OK, "root"))
+        return;
+    if (Check(di_regkey_create(user, WATCH_KEY, DI_KEY_ALL_ACCESS, &key) == DI_OK, "key") &&
+        Check(di_regkey_watch_open(user, WATCH_KEY, DI_REG_CHANGE_VALUES, 0, 0, &watch) == DI_OK,
+              "watch") &&
+        Check(di_event_create(0, 1, 0, &event) == DI_OK, "event")) {
+        objects[0] = event;
+        objects[1] = watch;
+        CheckFailure(di_wait_any(objects, 2, 0, &index, 0), DI_E_TIMEOUT, "nothing yet");
+        Check(di_regkey_set_dword(key, "Level", 3) == DI_OK, "write");
+        if (Check(di_wait_any(objects, 2, 10000, &index, 0) == DI_OK, "woken"))
+            Check(index == 1, "by the watch");
+        /* The wait took the change and armed the watch again. */
+        CheckFailure(di_regkey_watch_wait(watch, 0, &outcome), DI_E_TIMEOUT, "change taken");
+        di_regkey_close(key);
+        key = 0;
+        Check(di_regkey_delete_tree(user, WATCH_KEY, 0) == DI_OK, "delete");
+        if (Check(di_wait_any(objects, 2, 10000, &index, 0) == DI_OK, "woken by the deletion"))
+            Check(index == 1, "by the watch");
+        if (Check(di_regkey_watch_deleted(watch, &deleted) == DI_OK, "flag"))
+            Check(deleted == 1, "found deleted");
+    }
+    di_event_close(event);
+    di_regkey_watch_close(watch);
+    di_regkey_close(key);
+    di_regkey_delete_tree(user, TEST_KEY, 0);
+    di_regkey_close(user);
+}
+
+static void WaitLimitsAndBadInput(void) {
+    di_event events[DI_WAIT_MAXIMUM + 1];
+    void* objects[DI_WAIT_MAXIMUM + 1];
+    di_url url = 0;
+    di_regkey user = 0;
+    di_event closed = 0;
+    size_t i, index = 0, made = 0;
+    int abandoned = 0;
+
+    current = "wait_limit";
+    for (; made < DI_WAIT_MAXIMUM + 1; ++made) {
+        if (!Check(di_event_create(0, 1, 0, &events[made]) == DI_OK, "event"))
+            break;
+        objects[made] = events[made];
+    }
+    if (made == DI_WAIT_MAXIMUM + 1) {
+        Check(di_event_set(events[DI_WAIT_MAXIMUM - 1]) == DI_OK, "set the 64th");
+        if (Check(di_wait_any(objects, DI_WAIT_MAXIMUM, 10000, &index, 0) == DI_OK, "64 objects"))
+            Check(index == DI_WAIT_MAXIMUM - 1, "the 64th");
+        CheckFailure(di_wait_any(objects, DI_WAIT_MAXIMUM + 1, 0, &index, 0), DI_E_TOO_MANY_OBJECTS,
+                     "65 objects");
+        CheckFailure(di_wait_all(objects, DI_WAIT_MAXIMUM + 1, 0, &abandoned),
+                     DI_E_TOO_MANY_OBJECTS, "65 objects, all");
+        CheckFailure(di_wait_any(objects, (size_t)-1, 0, &index, 0), DI_E_TOO_MANY_OBJECTS,
+                     "a count of no array");
+    }
+
+    current = "wait_bad_input";
+    CheckFailure(di_wait_any(0, 1, 0, &index, 0), DI_E_INVALID_ARGUMENT, "null array");
+    CheckFailure(di_wait_all(0, 1, 0, 0), DI_E_INVALID_ARGUMENT, "null array, all");
+    CheckFailure(di_wait_any(objects, 0, 0, &index, 0), DI_E_INVALID_ARGUMENT, "count 0");
+    if (made > 2 && Check(di_event_create(0, 1, 1, &closed) == DI_OK, "event")) {
+        di_event_close(closed);
+        objects[1] = closed;
+        CheckFailure(di_wait_any(objects, 2, 0, &index, 0), DI_E_INVALID_HANDLE, "closed");
+        objects[1] = 0;
+        CheckFailure(di_wait_all(objects, 2, 0, 0), DI_E_INVALID_HANDLE, "null handle");
+        if (Check(di_url_parse("http://h/", &url) == DI_OK, "URL")) {
+            objects[1] = url;
+            CheckFailure(di_wait_any(objects, 2, 0, &index, 0), DI_E_WRONG_HANDLE_KIND, "URL");
+            di_url_close(url);
+        }
+        if (Check(di_regkey_root(DI_HKEY_CURRENT_USER, &user) == DI_OK, "key")) {
+            objects[1] = user;
+            CheckFailure(di_wait_all(objects, 2, 0, 0), DI_E_WRONG_HANDLE_KIND, "registry key");
+            di_regkey_close(user);
+        }
+    }
+    for (i = 0; i < made; ++i)
+        di_event_close(events[i]);
 }
 
 /* ---- Bad input at the boundary ------------------------------------------------- */
@@ -684,6 +1380,8 @@ static void BadInput(void) {
     di_url_close(url);
     Check(Same(di_status_text(DI_E_WRONG_HANDLE_KIND), "wrong handle kind"), "status text");
     Check(Same(di_status_text(-1), "unknown status"), "unknown status");
+    Check(Same(di_status_text(DI_E_TOO_MANY_OBJECTS), "too many objects"), "the last status");
+    Check(Same(di_status_text(DI_E_TOO_MANY_OBJECTS + 1), "unknown status"), "past the last");
 }
 
 /* ---- Nothing left behind ------------------------------------------------------ */
@@ -702,6 +1400,9 @@ static void NothingLeft(void) {
         di_event e = 0;
         di_url url = 0;
         di_version v = 0;
+        di_regkey_watch watch = 0;
+        di_child child = 0;
+        void* objects[1];
         char** argv = 0;
         size_t argc = 0;
         char* result = 0;
@@ -709,14 +1410,23 @@ static void NothingLeft(void) {
         di_regkey_root(DI_HKEY_CURRENT_USER, &user);
         di_regkey_create(user, TEST_KEY, DI_KEY_ALL_ACCESS, &key);
         di_regkey_close(key);
+        di_regkey_watch_open(user, TEST_KEY, DI_REG_CHANGE_ALL, 1, 0, &watch);
+        di_regkey_watch_close(watch);
+        di_regkey_watch_open(user, TEST_KEY "\\missing", DI_REG_CHANGE_ALL, 0, 0, &watch);
         di_regkey_open(user, TEST_KEY "\\missing", DI_KEY_READ, &key);
         di_regkey_delete_tree(user, TEST_KEY, 0);
         di_regkey_close(user);
         di_mutex_create(0, 1, 0, &m);
         di_mutex_close(m);
         di_mutex_open("DITest.capi.none", &m);
-        di_event_create(0, 1, 0, &e);
+        di_event_create(0, 1, 1, &e);
+        objects[0] = e;
+        di_wait_any(objects, 1, 0, 0, 0);
         di_event_close(e);
+        di_child_create("di_argv_echo", 0, 0, &child);
+        objects[0] = child;
+        di_wait_any(objects, 1, 0, 0, 0);
+        di_child_close(child);
         di_url_parse("http://h/x", &url);
         di_url_text(url, text, sizeof text, 0);
         di_url_close(url);
@@ -728,6 +1438,48 @@ static void NothingLeft(void) {
         di_subst("${USER}", substNames, substValues, 3, 0, 0, 0, &result);
         di_free(result);
         di_subst("\xFF", 0, 0, 0, 0, 0, 0, &result);
+    }
+    after = CreateEventA(0, 1, 0, 0);
+    CloseHandle(after);
+    Check(di_open_handles() == handles, "no handle of the table left");
+    Check(di_open_blocks() == 0, "no block left");
+    Check(before == after, "no system handle left (its slot is reused)");
+}
+
+/* Started, refused and abandoned children leave no handle behind either. */
+static void NothingLeftByChildren(void) {
+    static const char* const tee[] = {"tee"};
+    static const char* const sleeper[] = {"sleep"};
+    void* before;
+    void* after;
+    int round;
+    size_t handles = di_open_handles();
+    current = "nothing_left_by_children";
+    before = CreateEventA(0, 1, 0, 0);
+    CloseHandle(before);
+    for (round = 0; round < 10; ++round) {
+        di_child child = StartedChild("di_child_probe", tee, 1, DI_STREAM_PIPE);
+        char *output = 0, *error = 0;
+        int timedOut = 0;
+        if (child != 0) {
+            if (di_child_communicate(child, "x", 1, 20000, &output, 0, &error, 0, &timedOut) ==
+                DI_OK) {
+                di_free(output);
+                di_free(error);
+            }
+            di_child_close(child);
+        }
+        /* Ended with its job when its handle goes. */
+        if (di_child_create("di_child_probe", sleeper, 1, &child) == DI_OK) {
+            di_child_set_kill_on_close(child, 1);
+            di_child_set_stream(child, DI_CHILD_OUTPUT, DI_STREAM_PIPE, 0);
+            Check(di_child_start(child) == DI_OK, "start a sleeper");
+            di_child_close(child);
+        }
+        if (di_child_create("di-no-such-program", 0, 0, &child) == DI_OK) {
+            di_child_start(child);
+            di_child_close(child);
+        }
     }
     after = CreateEventA(0, 1, 0, 0);
     CloseHandle(after);
@@ -752,8 +1504,18 @@ int main(void) {
     Registry();
     Sync();
     MutexAbandonedByProcess();
+    ChildEcho();
+    ChildCommunicate();
+    ChildSettings();
+    ChildLifetime();
+    ChildFailures();
+    RegistryWatch();
+    WaitMixed();
+    WaitWatch();
+    WaitLimitsAndBadInput();
     BadInput();
     NothingLeft();
+    NothingLeftByChildren();
     Out(failures == 0 ? "all cases passed\n" : "some cases failed\n");
     return failures;
 }
