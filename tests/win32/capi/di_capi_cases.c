@@ -5,8 +5,9 @@
  * passed" or "some cases failed"; the exit code is the number of failures.
  * The program runs under the UTF-8 code page (its manifest), which the
  * invalid text cases need. Started with --partner, it is the second process
- * of the abandonment case. The child-process cases run the test helpers
- * di_argv_echo and di_child_probe, found in the program's own directory. */
+ * of the abandonment case; with --writer, that of the watch case. The
+ * child-process cases run the test helpers di_argv_echo, di_child_probe
+ * and di_utf8_args, found in the program's own directory. */
 #include "Kernel32.h"
 
 #include "di/di.h"
@@ -484,6 +485,17 @@ static int Partner(const char* mutexName, const char* readyName, const char* goN
     return 0;
 }
 
+/* The second process of the watch case: writes a value into the key. */
+static int Writer(const char* path) {
+    di_regkey user = 0, key = 0;
+    int failed = di_regkey_root(DI_HKEY_CURRENT_USER, &user) != DI_OK ||
+                 di_regkey_open(user, path, DI_KEY_WRITE, &key) != DI_OK ||
+                 di_regkey_set_dword(key, "FromWriter", 1) != DI_OK;
+    di_regkey_close(key);
+    di_regkey_close(user);
+    return failed ? 2 : 0;
+}
+
 static void NumberText(char* to, unsigned long value) {
     char digits[16];
     int i = 0;
@@ -740,6 +752,46 @@ static void ChildEcho(void) {
         if (Check(di_child_exit_code(child, &code) == DI_OK, "exit code"))
             Check(code == 0, "exit code 0");
         Check(di_child_close(child) == DI_OK, "close");
+    }
+}
+
+/* UTF-8 arguments of no single-byte code page reach a child of the UTF-8
+ * code page whole: di_utf8_args writes last, as "w <hex>" lines, the
+ * arguments the system splits from its UTF-16 command line. */
+static const struct EchoCase utf8EchoCases[] = {
+    {"echo_utf8_accents", 1, {"\xC3\xA9t\xC3\xA9"}},
+    {"echo_utf8_beyond_the_basic_plane", 2, {"\xE4\xB8\xAD \xF0\x9F\x98\x80", "\xCE\xA9"}},
+};
+
+static int EndsWith(const char* s, size_t n, const char* tail) {
+    const size_t k = Length(tail);
+    return n >= k && SameBytes(s + n - k, tail, k);
+}
+
+static void ChildEchoUtf8(void) {
+    size_t i, k;
+    for (i = 0; i < sizeof utf8EchoCases / sizeof utf8EchoCases[0]; ++i) {
+        const struct EchoCase* c = &utf8EchoCases[i];
+        char expected[256];
+        char* p = expected;
+        char* output = 0;
+        size_t size = 0;
+        di_child child;
+        current = c->name;
+        expected[0] = '\0';
+        for (k = 0; k < c->count; ++k) {
+            Append(&p, "w ");
+            AppendHexLine(&p, c->args[k]);
+        }
+        child = StartedChild("di_utf8_args", c->args, c->count, DI_STREAM_NULL);
+        if (child == 0)
+            continue;
+        if (OutputOf(child, 0, 0, &output, &size)) {
+            Check(StartsWith(output, "acp=65001\n"), "the child's code page is UTF-8");
+            Check(EndsWith(output, size, expected), "each argument read back whole");
+            di_free(output);
+        }
+        di_child_close(child);
     }
 }
 
@@ -1099,6 +1151,31 @@ static void RegistryWatch(void) {
         di_regkey_close(key);
     }
     Check(di_regkey_watch_close(watch) == DI_OK, "close");
+
+    /* A second process (this program again, started as a di_child) writes
+     * the value; the watch sees it. */
+    current = "watch_second_process";
+    if (Check(di_regkey_watch_open(user, WATCH_KEY, DI_REG_CHANGE_VALUES, 0, 0, &watch) == DI_OK,
+              "watch")) {
+        char self[520];
+        const char* writerArgs[2];
+        di_child writer = 0;
+        uint32_t code = 99;
+        writerArgs[0] = "--writer";
+        writerArgs[1] = WATCH_KEY;
+        if (Check(GetModuleFileNameA(0, self, sizeof self) > 0, "own name") &&
+            Check(di_child_create(self, writerArgs, 2, &writer) == DI_OK, "writer")) {
+            if (Check(di_child_start(writer) == DI_OK, "start the writer")) {
+                if (Check(di_regkey_watch_wait(watch, 10000, &outcome) == DI_OK, "woken"))
+                    Check(outcome == DI_WATCH_CHANGED, "changed by the other process");
+                if (Check(di_child_wait(writer, 10000) == DI_OK, "writer ended") &&
+                    Check(di_child_exit_code(writer, &code) == DI_OK, "exit code"))
+                    Check(code == 0, "the writer wrote");
+            }
+            di_child_close(writer);
+        }
+        di_regkey_watch_close(watch);
+    }
 
     current = "watch_bad_input";
     CheckFailure(di_regkey_watch_open(user, TEST_KEY "\\None", DI_REG_CHANGE_ALL, 0, 0, &watch),
@@ -1491,9 +1568,12 @@ static void NothingLeftByChildren(void) {
 int main(void) {
     char** argv = 0;
     size_t argc = 0;
-    /* Started as the partner of the abandonment case. */
+    /* Started as the partner of the abandonment case, or as the writer of
+     * the watch case. */
     if (di_cmdline_split(0, &argv, &argc) == DI_OK && argc == 5 && Same(argv[1], "--partner"))
         return Partner(argv[2], argv[3], argv[4]);
+    if (argc == 3 && Same(argv[1], "--writer"))
+        return Writer(argv[2]);
     di_free(argv);
     CommandLineSplit();
     CommandLineQuote();
@@ -1505,6 +1585,7 @@ int main(void) {
     Sync();
     MutexAbandonedByProcess();
     ChildEcho();
+    ChildEchoUtf8();
     ChildCommunicate();
     ChildSettings();
     ChildLifetime();
