@@ -1,9 +1,10 @@
 // Test helper: DIWaitAnyDispatching on a thread that owns a window, while
 // another thread sends that window a message and sets the awaited event
-// only once the message was answered. It runs in a process of its own,
-// started with its standard streams on the null device, because the first
-// window of a Wine prefix starts the desktop process, which keeps the
-// standard streams it inherits open for as long as it lives.
+// only once the message was answered. The window lives on a desktop of this
+// process's own: under Wine the process that serves a desktop keeps the
+// error stream of the program that started it open for as long as it
+// lives, and the shared desktop lives as long as any program uses it, so a
+// test that started it would not end for its test runner.
 //
 //   di_dispatch_probe ROW PASSED
 //     ROW     while: the message is sent while the wait runs; before: it is
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -31,6 +33,12 @@ LRESULT CALLBACK CountingWindowProc(HWND window, UINT message, WPARAM w, LPARAM 
 }
 
 int Run(bool sentBefore) {
+    // A desktop of this process's own: the desktop process Wine starts for
+    // it serves no other program and ends with this one.
+    const std::string name = "DIDispatchProbe." + std::to_string(GetCurrentProcessId());
+    const HDESK desktop = CreateDesktopA(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    if (!desktop || !SetThreadDesktop(desktop))
+        return 20;
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = &CountingWindowProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -46,7 +54,8 @@ int Run(bool sentBefore) {
     DIEvent answered(nullptr, DIEvent::manual_reset, DIEvent::initially_reset, nullptr);
     DWORD_PTR reply = 0;
     std::thread sender([&] {
-        if (SendMessageTimeoutA(window, WM_APP + 1, 0, 0, SMTO_NORMAL, ditest::kGuard, &reply))
+        if (SetThreadDesktop(desktop) &&
+            SendMessageTimeoutA(window, WM_APP + 1, 0, 0, SMTO_NORMAL, ditest::kGuard, &reply))
             answered.Set();
     });
     bool queued = !sentBefore;
@@ -59,6 +68,7 @@ int Run(bool sentBefore) {
     const bool postedKept = PeekMessageA(&posted, window, WM_APP + 2, WM_APP + 2, PM_REMOVE) != 0;
     DestroyWindow(window);
     UnregisterClassA(windowClass.lpszClassName, windowClass.hInstance);
+    CloseDesktop(desktop);
     if (!queued)
         return 14; // the sent message never reached the queue
     if (result.index != 0)

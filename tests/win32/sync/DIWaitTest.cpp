@@ -244,9 +244,8 @@ TEST(DIWaitAllAbandonedTest, TakesAnAbandonedMutexWithTheOthers) {
 // Another thread's SendMessage to the waiting thread's window returns while
 // that thread waits, and only then does that thread set the event: without
 // the dispatch the wait would end at its timeout. A posted message stays
-// queued. The window is made in di_dispatch_probe, a process of its own
-// whose standard streams are the null device (the desktop process the
-// first window starts keeps the streams it inherits open).
+// queued. The window is made in di_dispatch_probe, on a desktop of its own
+// (see there why).
 struct DispatchCase {
     const char* what;
     const char* row; // the probe's: the message sent while waiting, or before
