@@ -5,12 +5,18 @@
 // bytes or so (one in eight to a name the vector does not hold), each with
 // 10 and with 1000 variables. Each size has a pool of distinct texts, taken
 // in turn; both sides must give the same result on every text first.
+//
+// Then prose without a reference (no '$' at all) of 64 B, 4 KiB, 64 KiB and
+// 4 MiB against memchr for '$' over it, the least a search for references
+// reads, and against memchr followed by the copy of the text that a result
+// of its own holds.
 #include "EnglishTexts.h"
 
 #include "di/DIVariableVector.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -161,6 +167,82 @@ void RegisterSubstituteBenchmarks() {
     }
 }
 
-const int kRegistered = (RegisterSubstituteBenchmarks(), 0);
+struct PlainSize {
+    const char* name;
+    std::size_t bytes;
+    std::size_t pool;
+};
+
+const PlainSize kPlainSizes[] = {
+    {"64B", 64, 4096}, {"4KiB", 4096, 256}, {"64KiB", 65536, 32}, {"4MiB", 4u << 20, 2}};
+
+struct PlainPool {
+    std::vector<RWCString> texts;
+    DIVariableVector vector;
+    bool unchanged = true;
+    std::size_t bytes = 0;
+};
+
+const PlainPool& PlainPoolFor(const PlainSize& size) {
+    static std::unique_ptr<PlainPool> pool;
+    static const PlainSize* last = nullptr;
+    if (pool && last == &size)
+        return *pool;
+    pool.reset();
+    auto made = std::make_unique<PlainPool>();
+    for (unsigned i = 0; i < 10; ++i)
+        made->vector.Append(RWCString(NameOf(i).c_str()), RWCString("value"));
+    for (std::size_t i = 0; i < size.pool; ++i) {
+        const std::string text =
+            bench::EnglishText(size.bytes, static_cast<std::uint32_t>(i * 7919 + size.bytes));
+        made->texts.emplace_back(text.data(), static_cast<unsigned>(text.size()));
+        made->bytes += text.size();
+        if (text.find('$') != std::string::npos ||
+            made->vector.Substitute(made->texts.back()) != made->texts.back())
+            made->unchanged = false;
+    }
+    made->bytes /= size.pool;
+    pool = std::move(made);
+    last = &size;
+    return *pool;
+}
+
+template <typename Body> void RegisterPlain(const PlainSize& size, const char* side, Body body) {
+    const PlainSize* sz = &size;
+    benchmark::RegisterBenchmark(
+        (std::string("substitute/no_reference/") + size.name + "/" + side).c_str(),
+        [sz, body](benchmark::State& s) {
+            const PlainPool& pool = PlainPoolFor(*sz);
+            if (!pool.unchanged)
+                return s.SkipWithError("a text holds '$' or Substitute changed it");
+            std::size_t i = 0;
+            for (auto _ : s) {
+                body(pool, pool.texts[i]);
+                if (++i == pool.texts.size())
+                    i = 0;
+            }
+            s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * pool.bytes));
+        });
+}
+
+void RegisterNoReferenceBenchmarks() {
+    for (const PlainSize& size : kPlainSizes) {
+        RegisterPlain(size, "di", [](const PlainPool& pool, const RWCString& text) {
+            RWCString out = pool.vector.Substitute(text);
+            benchmark::DoNotOptimize(out.data());
+        });
+        RegisterPlain(size, "memchr", [](const PlainPool&, const RWCString& text) {
+            benchmark::DoNotOptimize(std::memchr(text.data(), '$', text.length()));
+        });
+        RegisterPlain(size, "memchr_copy", [](const PlainPool&, const RWCString& text) {
+            const void* found = std::memchr(text.data(), '$', text.length());
+            benchmark::DoNotOptimize(found);
+            std::string out(text.data(), text.length());
+            benchmark::DoNotOptimize(out.data());
+        });
+    }
+}
+
+const int kRegistered = (RegisterSubstituteBenchmarks(), RegisterNoReferenceBenchmarks(), 0);
 
 } // namespace

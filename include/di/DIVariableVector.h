@@ -9,9 +9,10 @@
 // copied as written. Where references nest only the innermost well-formed
 // one matches ("${A${B}}" replaces "${B}").
 //
-// Substitute keeps what it can between calls: the default syntax is compiled
-// once for every vector, another syntax once until a call gives a different
-// one, and the table of names is kept until a variable is added or a
+// The default syntax is searched for directly (memchr finds each '$'), at
+// about the speed of a copy of the text where it holds no '$'. Substitute
+// keeps what it can between calls: another syntax compiled once until a call
+// gives a different one, and the table of names is kept until a variable is added or a
 // reference to one is handed out (through which it could be renamed). So a
 // vector is for one thread at a time, Substitute included.
 //

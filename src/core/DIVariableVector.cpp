@@ -120,11 +120,6 @@ struct Syntax {
     /// its own) and the end delimiter's first match after it. False when
     /// the reference holds no such pair; else at and length say where.
     bool NameIn(const char* ref, unsigned m, unsigned& at, unsigned& length) const {
-        if (delimitersAtEnds) {
-            at = 2;
-            length = m - 3;
-            return true;
-        }
         unsigned k = 0;
         const unsigned s = startDelimiter.index(ref, m, &k, 0);
         if (s == RW_NPOS)
@@ -139,23 +134,60 @@ struct Syntax {
 
     const RWCString start, end, name;
     const RWCRegexp reference, startDelimiter, endDelimiter;
-    // In every reference of the default syntax the delimiters stand at its
-    // two ends ("${" and "}", neither of which a name holds), so the name is
-    // cut out without searching for them.
-    bool delimitersAtEnds = false;
 };
 
-// The default ${NAME} syntax, compiled on first use and shared by every
-// vector (RWCRegexp::index only reads it, from any thread).
-const Syntax& DefaultSyntax() {
-    static const Syntax syntax = [] {
-        Syntax made(DIVariableVector::s_reDefaultStartDelimeter,
-                    DIVariableVector::s_reDefaultEndDelimeter,
-                    DIVariableVector::s_reDefaultVariableName);
-        made.delimitersAtEnds = true;
-        return made;
-    }();
-    return syntax;
+// Bytes of a default name: 1 where one may begin ([a-zA-Z_]), 2 where it
+// may go on ([a-zA-Z0-9_] less the first), 0 elsewhere.
+struct NameBytes {
+    unsigned char kind[256] = {};
+    constexpr NameBytes() {
+        for (int c = 'a'; c <= 'z'; ++c)
+            kind[c] = kind[c - 'a' + 'A'] = 1;
+        kind[static_cast<unsigned char>('_')] = 1;
+        for (int c = '0'; c <= '9'; ++c)
+            kind[c] = 2;
+    }
+};
+// Built at compile time, so ready before any code of the library runs.
+constexpr NameBytes kNameBytes;
+
+// Substitute for the default ${NAME} syntax, written out: memchr finds each
+// '$', and only there are the bytes after it read. The pattern engine would
+// find the same references (the leftmost at each step, no '$' inside one), so
+// the text between references is copied as it stands without being looked at.
+// p is the text's first '$'.
+RWCString SubstituteDefault(const RWCString& text, const char* p, NameTable& names,
+                            const RWTValOrderedVector<DIVariable>& variables) {
+    const char* const t = text.data();
+    const char* const end = t + text.length();
+    RWCString result;
+    // Values are often a little longer than their references; room for half
+    // as much again saves copying a long result when it outgrows the text.
+    result.reserve(text.length() + text.length() / 2);
+    const char* copied = t; // the text before this is in the result
+    while (p) {
+        // p is at a '$'; a reference is "${", a name, "}".
+        const char* q = p + 1;
+        if (end - q >= 3 && q[0] == '{' && kNameBytes.kind[static_cast<unsigned char>(q[1])] == 1) {
+            const char* const name = q + 1;
+            q += 2;
+            while (q < end && kNameBytes.kind[static_cast<unsigned char>(*q)] != 0)
+                ++q;
+            if (q < end && *q == '}') {
+                const DIVariable* variable = names.Find(variables, name, q - name);
+                ++q;
+                if (variable) {
+                    result.append(copied, static_cast<unsigned>(p - copied));
+                    result.append(variable->Value());
+                    copied = q;
+                }
+            }
+            // A name holds no '$': the next one lies at q or after it.
+        }
+        p = q < end ? static_cast<const char*>(std::memchr(q, '$', end - q)) : nullptr;
+    }
+    result.append(copied, static_cast<unsigned>(end - copied));
+    return result;
 }
 
 bool IsDefault(const RWCString& start, const RWCString& end, const RWCString& name) {
@@ -278,19 +310,23 @@ RWCString DIVariableVector::Substitute(const RWCString& text, const RWCString& s
     const unsigned n = text.length();
     if (n == 0)
         return RWCString(); // no reference fits, and nothing to copy
+    const bool standard = IsDefault(start, end, name);
+    const char* dollar = nullptr;
+    if (standard) {
+        dollar = static_cast<const char*>(std::memchr(text.data(), '$', n));
+        if (!dollar)
+            return text; // no reference: the text as it is, copied once
+    }
     if (!kept_)
         kept_ = std::make_unique<Kept>();
-    const Syntax* syntax = nullptr;
-    if (IsDefault(start, end, name)) {
-        syntax = &DefaultSyntax();
-    } else {
-        if (!kept_->syntax || !kept_->syntax->Is(start, end, name))
-            kept_->syntax = std::make_unique<Syntax>(start, end, name);
-        syntax = kept_->syntax.get();
-    }
     // Names that may have changed unseen get a table of this call only.
     NameTable once;
     NameTable& names = kept_->exposed ? once : kept_->names;
+    if (standard)
+        return SubstituteDefault(text, dollar, names, variables_);
+    if (!kept_->syntax || !kept_->syntax->Is(start, end, name))
+        kept_->syntax = std::make_unique<Syntax>(start, end, name);
+    const Syntax* const syntax = kept_->syntax.get();
 
     const char* const t = text.data();
     RWCString result;

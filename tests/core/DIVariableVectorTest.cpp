@@ -64,6 +64,14 @@ TEST_P(DIVariableSubstituteTest, DefaultSyntax) {
     EXPECT_EQ(GetParam().expected, vars_.Substitute(GetParam().text).std()) << GetParam().text;
 }
 
+// The default syntax is scanned for directly; the same syntax written with
+// another name pattern goes through the pattern engine and must agree.
+TEST_P(DIVariableSubstituteTest, SameSyntaxThroughThePatternEngine) {
+    EXPECT_EQ(GetParam().expected,
+              vars_.Substitute(GetParam().text, "\\${", "}", "[_a-zA-Z][_a-zA-Z0-9]*").std())
+        << GetParam().text;
+}
+
 // clang-format off
 const SubstituteCase kSubstituteCases[] = {
     {"one reference", "${A}", "x"},
@@ -80,6 +88,20 @@ const SubstituteCase kSubstituteCases[] = {
     {"innermost reference matches", "${A${A}}", "${Ax}"},    // only the innermost well-formed reference matches
     {"empty text", "", ""},
     {"no references", "no references", "no references"},
+    {"dollar alone", "$", "$"},
+    {"dollar at the end", "a${A}$", "ax$"},
+    {"open at the end", "a${", "a${"},
+    {"name at the end", "${A}${HOME", "x${HOME"},
+    {"dollar inside a name ends it", "${HO$ME}${A}", "${HO$ME}x"},
+    {"dollar right after the name", "${A$", "${A$"},
+    {"reference after a broken one", "${ ${A}", "${ x"},
+    {"brace without a dollar", "{A}", "{A}"},
+    {"dollar without a brace", "$A}", "$A}"},
+    {"references side by side", "${A}${HOME}${A}", "x/home/mex"},
+    {"close brace first", "}${A}{", "}x{"},
+    {"bytes above 127 in the name", "${A\xC3\xA9}", "${A\xC3\xA9}"},
+    {"bytes above 127 around", "\xC3\xA9${A}\xFF", "\xC3\xA9x\xFF"},
+    {"double-byte text", "\x93\xFA${A}\x96\x7B", "\x93\xFAx\x96\x7B"},
 };
 // clang-format on
 
