@@ -77,6 +77,10 @@ private:
     struct Kept;
 
     unsigned Checked(unsigned position) const;
+    /// Substitute past its first tests: with the default syntax from the
+    /// text's first '$' (dollar), else (dollar null) with the patterns given.
+    RWCString Replaced(const RWCString& text, const char* dollar, const RWCString& start,
+                       const RWCString& end, const RWCString& name) const;
     /// Forgets the table of names; when exposed, names may change unseen
     /// from now on, and Substitute builds its table afresh each call.
     void Changed(bool exposed) const;

@@ -307,22 +307,29 @@ const DIVariable& DIVariableVector::operator[](unsigned position) const {
 
 RWCString DIVariableVector::Substitute(const RWCString& text, const RWCString& start,
                                        const RWCString& end, const RWCString& name) const {
-    const unsigned n = text.length();
-    if (n == 0)
+    if (text.length() == 0)
         return RWCString(); // no reference fits, and nothing to copy
-    const bool standard = IsDefault(start, end, name);
-    const char* dollar = nullptr;
-    if (standard) {
-        dollar = static_cast<const char*>(std::memchr(text.data(), '$', n));
-        if (!dollar)
-            return text; // no reference: the text as it is, copied once
-    }
+    if (!IsDefault(start, end, name))
+        return Replaced(text, nullptr, start, end, name);
+    const char* const dollar =
+        static_cast<const char*>(std::memchr(text.data(), '$', text.length()));
+    if (!dollar)
+        return text; // no reference: the text as it is, copied once
+    return Replaced(text, dollar, start, end, name);
+}
+
+// Kept apart from Substitute so that a text without a reference costs the
+// call no more than the memchr and the copy.
+RWCString DIVariableVector::Replaced(const RWCString& text, const char* dollar,
+                                     const RWCString& start, const RWCString& end,
+                                     const RWCString& name) const {
+    const unsigned n = text.length();
     if (!kept_)
         kept_ = std::make_unique<Kept>();
     // Names that may have changed unseen get a table of this call only.
     NameTable once;
     NameTable& names = kept_->exposed ? once : kept_->names;
-    if (standard)
+    if (dollar)
         return SubstituteDefault(text, dollar, names, variables_);
     if (!kept_->syntax || !kept_->syntax->Is(start, end, name))
         kept_->syntax = std::make_unique<Syntax>(start, end, name);
