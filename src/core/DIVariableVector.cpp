@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 // Built when the library loads, in this order, and destroyed in reverse.
@@ -155,6 +158,36 @@ constexpr NameBytes kNameBytes;
 // '$', and only there are the bytes after it read. The pattern engine would
 // find the same references (the leftmost at each step, no '$' inside one), so
 // the text between references is copied as it stands without being looked at.
+// The first "${" at or after p, or null. memchr finds each '$'; after one
+// that opens nothing (text with '$' in it, where more are near), the pair is
+// looked for sixteen places at a time until 64 bytes pass without a '$'.
+const char* NextOpening(const char* p, const char* end) {
+    while (p < end) {
+        const char* const d = static_cast<const char*>(std::memchr(p, '$', end - p));
+        if (!d || end - d < 2)
+            return nullptr;
+        if (d[1] == '{')
+            return d;
+        p = d + 1;
+#if defined(__SSE2__)
+        const __m128i dollars = _mm_set1_epi8('$');
+        const __m128i opens = _mm_set1_epi8('{');
+        for (unsigned quiet = 0; end - p > 16 && quiet < 4; p += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+            const unsigned at =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, dollars)));
+            const unsigned pair =
+                at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(y, opens)));
+            if (pair)
+                return p + __builtin_ctz(pair);
+            quiet = at ? 0 : quiet + 1;
+        }
+#endif
+    }
+    return nullptr;
+}
+
 // p is the text's first '$'.
 RWCString SubstituteDefault(const RWCString& text, const char* p, NameTable& names,
                             const RWTValOrderedVector<DIVariable>& variables) {
@@ -184,7 +217,7 @@ RWCString SubstituteDefault(const RWCString& text, const char* p, NameTable& nam
             }
             // A name holds no '$': the next one lies at q or after it.
         }
-        p = q < end ? static_cast<const char*>(std::memchr(q, '$', end - q)) : nullptr;
+        p = NextOpening(q, end);
     }
     result.append(copied, static_cast<unsigned>(end - copied));
     return result;

@@ -101,6 +101,16 @@ const SubstituteCase kSubstituteCases[] = {
     {"close brace first", "}${A}{", "}x{"},
     {"bytes above 127 in the name", "${A\xC3\xA9}", "${A\xC3\xA9}"},
     {"bytes above 127 around", "\xC3\xA9${A}\xFF", "\xC3\xA9x\xFF"},
+    // Where a '$' opens nothing, the next references are looked for in
+    // blocks of sixteen bytes: at a block's first and last places, after
+    // many stray '$', and again after a long stretch without one.
+    {"stray dollars every other byte", "$.$.$.$.$.$.$.$.$.$.$.$.$.$.$.$.$.${A}$", "$.$.$.$.$.$.$.$.$.$.$.$.$.$.$.$.$.x$"},
+    {"reference right after a stray dollar", "$${A}${HOME}", "$x/home/me"},
+    {"reference at a block's last place", "$...............${A}", "$...............x"},
+    {"reference at the next block's first place", "$................${A}................", "$................x................"},
+    {"reference after a long stretch", "$ ................................................................................${A} $", "$ ................................................................................x $"},
+    {"stray dollars up to the end", "${A}$..$.$$", "x$..$.$$"},
+    {"opening at the end", "$.......${", "$.......${"},
     {"double-byte text", "\x93\xFA${A}\x96\x7B", "\x93\xFAx\x96\x7B"},
 };
 // clang-format on
