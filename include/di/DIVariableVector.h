@@ -9,12 +9,12 @@
 // copied as written. Where references nest only the innermost well-formed
 // one matches ("${A${B}}" replaces "${B}").
 //
-// The default syntax is searched for directly (memchr finds each '$'), at
-// about the speed of a copy of the text where it holds no '$'. Substitute
-// keeps what it can between calls: another syntax compiled once until a call
-// gives a different one, and the table of names is kept until a variable is added or a
-// reference to one is handed out (through which it could be renamed). So a
-// vector is for one thread at a time, Substitute included.
+// The default syntax is searched for directly (memchr finds each '$'): a
+// text without a '$' costs about what copying it costs. Substitute keeps
+// what it can between calls: another syntax, compiled once until a call
+// gives a different one, and the table of names, until a variable is added
+// or a reference to one is handed out (through which it could be renamed).
+// So a vector is for one thread at a time, Substitute included.
 //
 // Example: examples/subst/main.cpp
 #pragma once
