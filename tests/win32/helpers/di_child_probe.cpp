@@ -11,6 +11,8 @@
 //   grandchild          starts itself as "sleep", writes the new process's
 //                       id, then sleeps as it does
 //   sleep               sleeps (at most 60 s) until ended
+//   ready               writes "ready" once it runs its own code, then sleeps
+//                       as "sleep" does
 //   keeper              starts itself as "sleep" through DIChildProcess with
 //                       KillOnClose, writes the new process's id, sleeps
 #include "di/DIChildProcess.h"
@@ -133,6 +135,9 @@ int main(int argc, char** argv) {
         Print(std::to_string(child.Id()) + "\n");
         Sleep(60000);
     } else if (mode == "sleep") {
+        Sleep(60000);
+    } else if (mode == "ready") {
+        Print("ready\n");
         Sleep(60000);
     } else {
         return 2;

@@ -450,9 +450,33 @@ TEST(DIChildProcessTest, ExitCode259IsAnExitCodeLikeAnyOther) {
     }
 }
 
-TEST(DIChildProcessTest, StillRunningChildHasNoExitCode) {
-    DIChildProcess child(LineOf(Probe(), {"sleep"}));
+// Gives a child that outlives a moment of the test the null device for its
+// standard streams, so that nothing it or a process it starts keeps open
+// holds the test's own output (which ctest reads to its end).
+void Detached(DIChildProcess& child) {
+    child.Input(DIChildProcess::null_device);
+    child.Output(DIChildProcess::null_device);
+    child.Error(DIChildProcess::null_device);
+}
+
+// Starts the probe as "ready" and returns once it runs its own code: a
+// child ended while the system still sets it up (under Wine, attaching it to
+// the console host made for a child without a window) may leave that host
+// behind, holding the test's output open.
+void StartReady(DIChildProcess& child) {
+    Detached(child);
+    child.Output(DIChildProcess::pipe);
     child.Start();
+    RWCString output;
+    while (output.std().find('\n') == std::string::npos)
+        if (child.Read(DIChildProcess::standard_output, output, ditest::kGuard) != 1)
+            break;
+    EXPECT_EQ("ready\n", output.std());
+}
+
+TEST(DIChildProcessTest, StillRunningChildHasNoExitCode) {
+    DIChildProcess child(LineOf(Probe(), {"ready"}));
+    StartReady(child);
     EXPECT_EQ(0, child.Wait(50));
     try {
         child.ExitCode();
@@ -467,6 +491,7 @@ TEST(DIChildProcessTest, StillRunningChildHasNoExitCode) {
 
 // Starts the probe's grandchild mode and gives the grandchild's handle.
 HANDLE StartGrandchild(DIChildProcess& child) {
+    Detached(child);
     child.Output(DIChildProcess::pipe);
     child.Start();
     RWCString output;
@@ -523,8 +548,8 @@ TEST(DIChildProcessTest, KillOnCloseEndsTheTreeWithTheParentProcess) {
 TEST(DIChildProcessTest, WithoutKillOnCloseTheChildGoesOn) {
     HANDLE process = nullptr;
     {
-        DIChildProcess child(LineOf(Probe(), {"sleep"}));
-        child.Start();
+        DIChildProcess child(LineOf(Probe(), {"ready"}));
+        StartReady(child);
         DuplicateHandle(GetCurrentProcess(), child.Handle(), GetCurrentProcess(), &process,
                         SYNCHRONIZE | PROCESS_TERMINATE, FALSE, 0);
     }
