@@ -1,7 +1,7 @@
 #include "internal/LongPath.h"
 
 #include "internal/AnsiText.h"
-#include "internal/GrowToFit.h"
+#include "internal/SystemText.h"
 
 #include <windows.h>
 
@@ -11,31 +11,6 @@ namespace {
 
 bool StartsWith(const std::wstring& text, const wchar_t* start) {
     return text.compare(0, std::char_traits<wchar_t>::length(start), start) == 0;
-}
-
-// The absolute form of path, as GetFullPathNameW makes it; false when the
-// system cannot.
-bool FullPath(const std::wstring& path, std::wstring& result) {
-    GrowBuffer buffer;
-    std::size_t size = 0;
-    const long status = GrowToFit(
-        buffer,
-        [&path](char* data, std::size_t capacity, std::size_t& got) -> long {
-            const DWORD units = static_cast<DWORD>(capacity / sizeof(wchar_t));
-            // The length without the NUL when it fits, with it when it does not.
-            const DWORD n =
-                GetFullPathNameW(path.c_str(), units, reinterpret_cast<wchar_t*>(data), nullptr);
-            if (n == 0)
-                return GetLastError() ? static_cast<long>(GetLastError())
-                                      : static_cast<long>(ERROR_GEN_FAILURE);
-            got = static_cast<std::size_t>(n) * sizeof(wchar_t);
-            return n < units ? win32::kSuccess : win32::kInsufficientBuffer;
-        },
-        size);
-    if (status != win32::kSuccess)
-        return false;
-    result.assign(reinterpret_cast<const wchar_t*>(buffer.Data()), size / sizeof(wchar_t));
-    return true;
 }
 
 } // namespace
@@ -50,7 +25,7 @@ bool LongPath(const char* path, std::wstring& result) {
         return true;
     }
     std::wstring full;
-    if (!FullPath(wide, full))
+    if (!FullPathWide(wide, full))
         return false;
     if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\"))
         result.swap(full);

@@ -4,6 +4,7 @@
 #include "internal/AnsiText.h"
 #include "internal/GrowToFit.h"
 #include "internal/LongPath.h"
+#include "internal/SystemText.h"
 #include "internal/ResourceDirectory.h"
 #include "internal/VersionBlock.h"
 #include "internal/VersionBlockCopy.h"
@@ -143,24 +144,10 @@ RWCString Searched(const RWCString& name) {
 // Read in UTF-16 and converted: the ANSI call may stop before a character
 // that does not fit and report a shorter path as whole.
 RWCString OwnExecutable() {
-    GrowBuffer buffer;
-    std::size_t size = 0;
-    const long status = GrowToFit(
-        buffer,
-        [](char* data, std::size_t capacity, std::size_t& got) -> long {
-            // A path cut short fills the whole buffer; the size needed is unknown.
-            const DWORD units = static_cast<DWORD>(capacity / sizeof(wchar_t));
-            const DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(data), units);
-            got = n < units ? static_cast<std::size_t>(n) * sizeof(wchar_t) : 0;
-            return n == 0       ? win32::kFileNotFound
-                   : n >= units ? win32::kInsufficientBuffer
-                                : win32::kSuccess;
-        },
-        size);
+    std::wstring wide;
     RWCString path;
-    if (status != win32::kSuccess ||
-        !di::detail::AnsiFromWide(reinterpret_cast<const wchar_t*>(buffer.Data()),
-                                  size / sizeof(wchar_t), path))
+    if (!di::detail::ProgramFileWide(wide) ||
+        !di::detail::AnsiFromWide(wide.c_str(), wide.size(), path))
         return RWCString();
     return path;
 }

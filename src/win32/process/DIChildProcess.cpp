@@ -7,7 +7,7 @@
 #include "internal/ScopeExit.h"
 #include "win32/process/ChildProcessState.h"
 #include "win32/process/ProgramSearch.h"
-#include "win32/process/SystemText.h"
+#include "internal/SystemText.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "win32/process/ProgramSearch.h"
 
-#include "win32/process/SystemText.h"
+#include "internal/SystemText.h"
 
 #include <windows.h>
 

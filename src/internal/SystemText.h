@@ -1,6 +1,6 @@
-// The wide texts the child-process family asks the system for (a full
-// path, this program's file, the system and Windows directories), each read
-// through GrowToFit so that no length cuts them.
+// Wide texts the library asks the system for (a full path, this program's
+// file, the system and Windows directories), each read through GrowToFit so
+// that no length cuts them.
 #pragma once
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "win32/process/SystemText.h"
+#include "internal/SystemText.h"
 
 #include "internal/GrowToFit.h"
 
