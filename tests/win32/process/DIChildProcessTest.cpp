@@ -182,15 +182,6 @@ protected:
         Write(batch_, kRecorder);
     }
 
-    static void Write(const std::string& path, const std::string& text) {
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file) << path << ": " << GetLastError();
-        DWORD written = 0;
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(file);
-    }
-
     Args Received() const {
         Args lines;
         for (const std::string& line : Lines(Contents(dir_ + "\\received.txt")))

@@ -22,19 +22,9 @@
 namespace {
 
 using ditest::kGuard;
+using ditest::NamedEvent;
 using ditest::PartnerProcess;
 using ditest::UniqueName;
-
-/// A named auto-reset event of a fresh name, made here for the partner.
-struct NamedEvent {
-    const std::string name;
-    DIEvent event;
-    explicit NamedEvent(const char* tag)
-        : name(UniqueName(tag)),
-          event(name.c_str(), DIEvent::auto_reset, DIEvent::initially_reset, nullptr) {}
-    int Wait() { return event.Wait(kGuard); }
-    int Set() { return event.Set(); }
-};
 
 /// The partner acting on key (below HKEY_CURRENT_USER unless root says)
 /// through view, with the steps in order.

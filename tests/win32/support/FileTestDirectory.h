@@ -78,6 +78,19 @@ protected:
         return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
+    /// Makes (or empties) the file path and writes text to it; fails the
+    /// test when it cannot be written whole.
+    static void Write(const std::string& path, const std::string& text) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << path << ": " << GetLastError();
+        DWORD written = 0;
+        const BOOL ok =
+            WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
+        ASSERT_TRUE(ok && written == text.size()) << path;
+    }
+
     /// The whole contents of a file; fails the test when it cannot be read.
     static std::string Contents(const std::string& path) {
         std::string data;

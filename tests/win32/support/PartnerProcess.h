@@ -4,6 +4,8 @@
 // objects so that parallel test runs never meet.
 #pragma once
 
+#include "support/NamedEvents.h"
+
 #include <windows.h>
 
 #include <string>
@@ -12,6 +14,17 @@ namespace ditest {
 
 /// A kernel object name unique to this process and call: "DITest.<tag>.<pid>.<n>".
 std::string UniqueName(const char* tag);
+
+/// A named auto-reset event of a fresh name, made here for the partner.
+struct NamedEvent {
+    const std::string name;
+    DIEvent event;
+    explicit NamedEvent(const char* tag)
+        : name(UniqueName(tag)),
+          event(name.c_str(), DIEvent::auto_reset, DIEvent::initially_reset, nullptr) {}
+    int Wait() { return event.Wait(kGuard); }
+    int Set() { return event.Set(); }
+};
 
 /// The handle value that the next new handle of this process gets. Wine (and
 /// Windows) reuse the lowest free slot, so equal values before and after an

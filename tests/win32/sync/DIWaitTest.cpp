@@ -28,17 +28,9 @@
 namespace {
 
 using ditest::kGuard;
+using ditest::NamedEvent;
 using ditest::PartnerProcess;
 using ditest::UniqueName;
-
-/// A named auto-reset event of a fresh name, made here for the partner.
-struct NamedEvent {
-    const std::string name;
-    DIEvent event;
-    explicit NamedEvent(const char* tag)
-        : name(UniqueName(tag)),
-          event(name.c_str(), DIEvent::auto_reset, DIEvent::initially_reset, nullptr) {}
-};
 
 std::unique_ptr<PartnerProcess> Partner(const std::string& key, const std::string& steps) {
     return std::make_unique<PartnerProcess>("di_watch_partner.exe",

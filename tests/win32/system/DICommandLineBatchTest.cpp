@@ -49,17 +49,6 @@ protected:
         Write(batch_, kRecorder);
     }
 
-    static void Write(const std::string& path, const std::string& text) {
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file) << path << ": " << GetLastError();
-        DWORD written = 0;
-        const BOOL ok =
-            WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(file);
-        ASSERT_TRUE(ok && written == text.size()) << path;
-    }
-
     static DICommandLine LineOf(const std::string& program, const Args& arguments) {
         DICommandLine line("");
         line.AppendArgument(RWCString(program.c_str()));
