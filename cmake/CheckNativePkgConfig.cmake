@@ -2,7 +2,7 @@
 #       "-DFLAGS=<flags the build compiled with, such as its sanitizers>"
 #       -P CheckNativePkgConfig.cmake
 # Installs the native build into a scratch prefix, checks that it holds
-# lib/pkgconfig/di.pc beside libdi.a and the headers, builds a small program
+# lib/pkgconfig/di.pc beside libdi.a (or libdi.so) and the headers, builds a small program
 # with the compiler and "pkg-config --cflags --libs di" alone, and runs it.
 cmake_minimum_required(VERSION 3.21)
 set(work ${BUILD}/pkg-config-check)
@@ -18,7 +18,13 @@ endfunction()
 
 set(prefix ${work}/install)
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
-foreach(file lib/pkgconfig/di.pc lib/libdi.a include/di/DICommandLine.h include/di/DIVersion.h)
+# libdi.so for a shared build, else libdi.a.
+if(EXISTS ${BUILD}/lib/libdi.a)
+    set(library lib/libdi.a)
+else()
+    set(library lib/libdi.so)
+endif()
+foreach(file lib/pkgconfig/di.pc ${library} include/di/DICommandLine.h include/di/DIVersion.h)
     if(NOT EXISTS ${prefix}/${file})
         message(FATAL_ERROR "the install lacks ${file}")
     endif()
@@ -33,6 +39,8 @@ separate_arguments(pkg_flags UNIX_COMMAND "${pkg_flags}")
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 run(${CXX} -std=c++17 ${flags} ${SOURCE}/tests/posix/helpers/PkgConfigConsumer.cpp
     -o ${work}/consumer ${pkg_flags})
+# The shared library found where it was installed, as a packaged one would be.
+set(ENV{LD_LIBRARY_PATH} ${prefix}/lib)
 run(${work}/consumer)
 if(NOT last_output MATCHES "3 arguments, second: two words" OR NOT last_output MATCHES "caught: ")
     message(FATAL_ERROR "unexpected output:\n${last_output}")

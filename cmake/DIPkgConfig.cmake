@@ -4,14 +4,23 @@
 # needs).
 #   x86_64-w64-mingw32-g++-posix app.cpp $(pkg-config --cflags --libs di)
 # with PKG_CONFIG_PATH=<prefix>/lib/pkgconfig. The program needs the DLLs of
-# <prefix>/bin beside it (the MinGW runtime ones for both). Native builds:
-# di.pc for the static libdi.a of the portable core (with the threads it
-# needs), used the same way with the native compiler.
-if(NOT WIN32)
+# <prefix>/bin beside it (the MinGW runtime ones for both). POSIX builds:
+# di.pc for libdi.so, or for the static libdi.a with the threads and system
+# libraries it needs (DI_PLATFORM_PC_LIBS), used the same way with the
+# native compiler.
+if(NOT WIN32 AND DI_SHARED)
     set(DI_PC_NAME di)
-    set(DI_PC_DESCRIPTION "Services library, the portable core (static library)")
+    set(DI_PC_DESCRIPTION "Services library (shared library)")
     set(DI_PC_CFLAGS "")
     set(DI_PC_LIBS "-ldi -pthread")
+elseif(NOT WIN32)
+    # The static library names what the platform layer links.
+    set(DI_PC_NAME di)
+    set(DI_PC_DESCRIPTION "Services library (static library)")
+    set(DI_PC_CFLAGS "")
+    string(REPLACE ";" " " _di_pc_platform "${DI_PLATFORM_PC_LIBS}")
+    set(DI_PC_LIBS "-ldi ${_di_pc_platform} -pthread")
+    string(REPLACE "  " " " DI_PC_LIBS "${DI_PC_LIBS}")
 elseif(DI_SHARED)
     set(DI_PC_NAME di)
     set(DI_PC_DESCRIPTION

@@ -1,0 +1,1 @@
+# The POSIX side of the registry family (none yet).
