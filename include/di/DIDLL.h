@@ -2,7 +2,7 @@
 // addresses of its exported functions. The library is freed by Unload, by
 // the next Load or when the object goes. The system counts loads, so several
 // DIDLL objects may hold the same library. A DIDLL is neither copied nor
-// assigned.
+// assigned. On POSIX systems the library is a shared object (dlopen).
 #pragma once
 
 #include "di/DIExport.h"
@@ -11,8 +11,13 @@
 
 class DI_API DIDLL {
 public:
-    /// An exported function that takes nothing and returns int (standard call).
+    /// An exported function that takes nothing and returns int (standard
+    /// call; on POSIX systems the C calling convention, which has no other).
+#if defined(_WIN32)
     typedef int(__stdcall* Function)(); ///< WINAPI
+#else
+    typedef int (*Function)();
+#endif
 
     /// Load(path); throws as Load does, and then no object results.
     explicit DIDLL(const char* path);
@@ -25,7 +30,11 @@ public:
     /// longer than MAX_PATH is loaded in its \\?\ form, a bare name is searched for).
     /// On failure throws DIE with the reason GetLastError() gave and the text
     /// "Unable to load a DLL using the pathname, " followed by path; the
-    /// object then holds no library.
+    /// object then holds no library. On POSIX systems: dlopen (RTLD_NOW,
+    /// RTLD_LOCAL; a name without '/' is searched as dlopen searches), and
+    /// the reason is an errno value: what opening the file gives (ENOENT for
+    /// a missing file, EACCES, EISDIR), ENOEXEC for a file that opens but
+    /// does not load, EINVAL for a null path; dlerror's text is not kept.
     void Load(const char* path);
     /// Frees the library held; does nothing when there is none.
     void Unload();
