@@ -25,6 +25,41 @@
 // ANSI code page (UTF-8 under the UTF-8 manifest); they reach the system
 // through its wide calls, whole.
 //
+// On POSIX systems:
+// - The argument vector reaches the child as it is, byte for byte: nothing
+//   is quoted or converted, and no encoding is refused (only a NUL, which
+//   no argument can carry). The child is started with posix_spawn, or with
+//   fork and exec when KillOnClose is on (or the C library cannot close
+//   descriptors in the child).
+// - A program name holding a '/' is used as given (relative to this
+//   process's working directory). A bare name is searched for in the
+//   absolute directories of PATH (the child's when it is changed here;
+//   confstr(_CS_PATH) when there is none), in order; never in the current
+//   directory, this program's directory, an empty or a relative entry.
+//   A file found that this process may not run is passed over, as execvp
+//   does. Nothing is added to the name (no ".exe").
+// - A .bat or .cmd name means nothing special: the file runs as any other
+//   (a script needs its "#!" line and the execute bit), with no cmd.exe and
+//   none of its refusals.
+// - The child gets only the standard streams chosen here: every other
+//   descriptor, close-on-exec or not, opened by any thread, is closed in
+//   the child (posix_spawn's closefrom action, or close_range after fork).
+// - The child leads a session and process group of its own (setsid), its
+//   signal mask empty and every signal at its default action. Kill and
+//   KillOnClose send SIGKILL to that group: a descendant that left it
+//   (setsid, setpgid, a daemon) is not reached, where a Windows job holds
+//   every descendant. Having no controlling terminal, the child gets no
+//   terminal signals (Ctrl+C), though inherited terminal streams work.
+// - The child is not reaped while this object lives, so its id is never
+//   another process's; one still running when the object goes is reaped
+//   by a later child object's Start or destructor once it has ended.
+//   A program that reaps children itself (waitpid(-1), SIGCHLD ignored)
+//   takes the exit code away: ExitCode then throws still_running (ECHILD).
+// - Communicate, Write and Read poll() the non-blocking pipes in the
+//   calling thread. Wait sleeps on a pidfd; on a kernel without
+//   pidfd_open (before Linux 5.3) it looks again at intervals of up to 50 ms.
+// - SystemCode() of a DIChildProcessE is the errno value.
+//
 // Failures throw DIChildProcessE. The object owns its handles and closes
 // them once; it is neither copied nor moved. Its destructor never blocks
 // and never throws: a child still running goes on unless KillOnClose asked.
@@ -74,6 +109,9 @@ public:
     /// process's made at the first change (names compared without case).
     /// Throws invalid_argument for an empty name or one holding '=', or a
     /// name or value that is no text of the code page; nothing changes then.
+    /// On POSIX systems: names are compared byte for byte ("Path" and "PATH"
+    /// are two), entries keep environ's order (a new one goes last), and
+    /// any bytes are taken.
     void Environment(const char* name, const char* value);
     /// Removes name from the child's environment (nothing when absent);
     /// throws as Environment does for a bad name.
@@ -88,10 +126,15 @@ public:
     void Error(stream_mode mode, const char* path = nullptr);
     /// Nonzero: the child and every process it started end when this object
     /// goes or this process ends. 0 (the default): they go on.
+    /// On POSIX systems: the object's end signals the child's process group;
+    /// this process's end (however it ends) kills the child alone, by
+    /// PR_SET_PDEATHSIG, and so does the end of the thread that called
+    /// Start() (Linux ties it to that thread). Not every descendant: see above.
     void KillOnClose(int on);
     /// Nonzero: a console child gets no console window; 0: it gets one when
     /// this process has no console to share. Without a call, nonzero when
     /// this process has no console (a windowed program), so nothing flashes.
+    /// On POSIX systems: accepted (and refused after Start) but means nothing.
     void NoWindow(int on);
 
     /// Starts the child. Throws DIChildProcessE with the system's code:
@@ -101,23 +144,32 @@ public:
     /// carry; code 0), bad_directory, start_failed (any other refusal),
     /// io_failed (a pipe or file of a stream could not be made),
     /// already_started. After a throw nothing runs and nothing is held, and
-    /// Start() may be called again.
+    /// Start() may be called again. On POSIX systems: command_line_too_long
+    /// when the arguments and environment pass ARG_MAX (code 0) or exec
+    /// refuses them (E2BIG, as for one argument past the kernel's limit);
+    /// access_denied for a directory or a file without the execute bit,
+    /// start_failed with ENOEXEC for a file that is no program.
     void Start();
 
     /// The child's process id; 0 before Start().
     unsigned long Id() const;
     /// The child's process handle, still owned by this object (for the
     /// system's wait functions); null before Start().
+    /// On POSIX systems: null always, for now (Wait() waits).
     HANDLE Handle() const;
     /// 1 when the child ended within timeout ms (at once when it already
     /// had), 0 when it still runs. Throws not_started before Start().
     int Wait(unsigned long timeout);
     /// The child's exit code, any value (259 included). Throws not_started
     /// before Start(), still_running while the child runs.
+    /// On POSIX systems: 0 to 255 (exit's low byte); 1 for a child that
+    /// Kill() (or Communicate's timeout) ended; 128 + N for one that any
+    /// other signal N ended, as a shell reports it.
     unsigned long ExitCode() const;
     /// Ends the child and every process it started (exit code 1) without
     /// waiting: Wait() then sees the end. Throws not_started before Start(),
     /// kill_failed with the system's code when they cannot be ended.
+    /// On POSIX systems: SIGKILL to the child's process group and the child.
     void Kill();
 
     /// Writes input to the child's standard input (a pipe; ignored
@@ -135,7 +187,8 @@ public:
     /// Writes length bytes of data to the child's standard input pipe
     /// within timeout ms: 1 when all were written, 0 when time ran out (part
     /// may have been). Throws not_started, io_failed (no input pipe, or the
-    /// child closed it: code 232 or 109).
+    /// child closed it: code 232 or 109). On POSIX systems: EBADF for no
+    /// pipe, EPIPE for a closed one, and no SIGPIPE reaches this process.
     int Write(const char* data, unsigned long length, unsigned long timeout);
     /// Closes the standard input pipe: the child reads its end. Throws
     /// not_started.
