@@ -1,0 +1,17 @@
+#include "di/DIHandleCloser.h"
+
+#include "internal/posix/Waitable.h"
+
+DIHandleCloser::~DIHandleCloser() {
+    Close();
+}
+
+int DIHandleCloser::Close() {
+    if (variable_ == closed_)
+        return 1;
+    // The variable keeps a handle that is not open (CloseHandle's failure).
+    if (!di::detail::CloseHandle(variable_))
+        return 0;
+    variable_ = closed_;
+    return 1;
+}
