@@ -13,13 +13,13 @@ namespace di::detail {
 namespace {
 
 // 0 when file is no directory (and, when runnable is asked, may be run by
-// this process); else the code exec would give.
+// this process); EISDIR for a directory; else the code exec would give.
 int FileState(const std::string& file, bool runnable) {
     struct stat info;
     if (::stat(file.c_str(), &info) != 0)
         return errno;
     if (S_ISDIR(info.st_mode))
-        return EACCES;
+        return EISDIR;
     if (runnable && ::faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) != 0)
         return errno;
     return 0;
@@ -39,6 +39,8 @@ bool FindProgram(const std::string& program, const std::string* path, std::strin
                  int& error) {
     if (program.find('/') != std::string::npos) {
         error = FileState(program, false);
+        if (error == EISDIR)
+            error = EACCES; // what exec says of a directory
         if (error != 0)
             return false;
         if (program[0] == '/') {

@@ -162,9 +162,9 @@ protected:
         ASSERT_EQ(0, mkdir(dir_.c_str(), 0700)) << dir_;
     }
     void TearDown() override {
-        for (const std::string& file : made_)
-            if (unlink(file.c_str()) != 0)
-                rmdir(file.c_str());
+        for (auto file = made_.rbegin(); file != made_.rend(); ++file)
+            if (unlink(file->c_str()) != 0)
+                rmdir(file->c_str());
         rmdir(dir_.c_str());
     }
     // Writes text to name in the directory with the permission bits mode.
@@ -181,7 +181,7 @@ protected:
     std::string Subdirectory(const std::string& name) {
         const std::string path = dir_ + "/" + name;
         mkdir(path.c_str(), 0700);
-        made_.insert(made_.begin(), path);
+        made_.push_back(path);
         return path;
     }
     std::string Contents(const std::string& path) {
@@ -627,6 +627,7 @@ const ErrorCase kErrorCases[] = {
     {"path not found", {"/di-no-such/prog"}, nullptr, nullptr, false, DIChildProcessE::program_not_found, ENOENT},
     {"no program", {""}, nullptr, nullptr, false, DIChildProcessE::program_not_found, ENOENT},
     {"relative PATH entry ignored", {"di_posix_here"}, nullptr, nullptr, false, DIChildProcessE::program_not_found, ENOENT},
+    {"PATH holds only what cannot run", {"di_posix_noexec"}, nullptr, nullptr, false, DIChildProcessE::access_denied, EACCES},
     {"directory as program", {"<dir>/sub"}, nullptr, nullptr, false, DIChildProcessE::access_denied, EACCES},
     {"not executable", {"<dir>/plain.sh"}, nullptr, nullptr, false, DIChildProcessE::access_denied, EACCES},
     {"not executable fork", {"<dir>/plain.sh"}, nullptr, nullptr, true, DIChildProcessE::access_denied, EACCES},
@@ -664,6 +665,9 @@ TEST_P(ErrorsTest, StartRefusesWithReasonAndCodeAndLeavesNothing) {
     File("plain.sh", "#!/bin/sh\nexit 0\n", 0644);
     File("text.bin", "not a program\n", 0755);
     File("di_posix_here", "#!/bin/sh\nexit 0\n", 0755);
+    Subdirectory("bin");
+    File("bin/di_posix_noexec", "#!/bin/sh\nexit 0\n", 0644);
+    Subdirectory("bin/di_posix_here"); // a directory is no program either
     char here[4096];
     ASSERT_NE(nullptr, getcwd(here, sizeof here));
     ASSERT_EQ(0, chdir(dir_.c_str()));
@@ -673,7 +677,7 @@ TEST_P(ErrorsTest, StartRefusesWithReasonAndCodeAndLeavesNothing) {
         line.AppendArgument(RWCString(text.data(), static_cast<unsigned>(text.size())));
     }
     DIChildProcess child(line);
-    child.Environment("PATH", ".:di_rel::/di-no-such");
+    child.Environment("PATH", (".:di_rel::/di-no-such:" + dir_ + "/bin").c_str());
     if (row.directory)
         child.Directory(Substitute(row.directory, dir_).c_str());
     child.KillOnClose(row.killOnClose ? 1 : 0);
