@@ -24,6 +24,18 @@
 // One DIRegKey object is used by one thread at a time; copies that share a
 // key may be used, copied and destroyed on different threads at once.
 //
+// On POSIX systems the registry is one SQLite store per root, shared safely
+// by every process of the user (each change is one transaction; a process
+// killed while writing loses that write only): HKEY_CURRENT_USER is
+// $XDG_CONFIG_HOME/di/registry/current_user.db (~/.config/... without it),
+// HKEY_LOCAL_MACHINE is local_machine.db in $DI_REGISTRY_MACHINE_DIR (else
+// /var/lib/di/registry). Names compare without case as on Windows (each
+// UTF-16 unit by Unicode's simple upper case; letters beyond the basic plane
+// do not fold), texts are UTF-8 and stored as UTF-16LE, as Windows stores
+// them; bytes that are not UTF-8 are kept and read back as they were. The
+// constants <windows.h> gives (REG_SZ, KEY_READ, HKEY_CURRENT_USER, ...)
+// come from di/DIRegKeyConstants.h there.
+//
 // Example: examples/registry/main.cpp
 #pragma once
 
@@ -31,6 +43,7 @@
 #include "di/DIExport.h"
 #include "di/DIOSInfo.h"
 #include "di/DIRefCounted.h"
+#include "di/DIRegKeyConstants.h"
 #include "di/DIRegKeyE.h"
 #include "di/RWCString.h"
 #include "di/RWTValOrderedVector.h"
@@ -90,6 +103,10 @@ public:
     /// security attributes), or opens it when it exists. Throws DIRegKeyE as
     /// the opening constructor; a parent that holds no key throws
     /// invalid_parent_key. subkey and class_name end at their first NUL.
+    /// A name part above 255 UTF-16 units, or a key deeper than 512
+    /// levels, gives state 5. On POSIX systems security is not used (the
+    /// stores keep no security descriptors), and a store that cannot be
+    /// written refuses any right to change a key: access_denied.
     DIRegKey(const DIRegKey& parent, const RWCString& subkey, int access,
              const RWCString& class_name, SECURITY_ATTRIBUTES* security);
     /// Shares other's key and takes over its error state; a copy of an
@@ -141,6 +158,8 @@ public:
     /// A REG_DWORD of exactly 4 bytes. Another type of 4 bytes gives 0 with
     /// state 0. value is set only when the result is 1. name ends at its
     /// first NUL.
+    /// On POSIX systems, whose unsigned long has 64 bits, value gets the
+    /// DWORD's 32 bits.
     int Read(const RWCString& name, unsigned long& value);
     /// A REG_BINARY truth value of 1 to 4 bytes: value becomes 1 or 0. Data
     /// shorter than 4 bytes is tested on its lowest four bits only. Another
@@ -160,8 +179,13 @@ public:
 
     /// Raw write of size bytes of data as the given registry type, as value
     /// name up to its first NUL.
+    /// A value name above 16,383 UTF-16 units gives state 5. On POSIX
+    /// systems exactly size bytes are kept (Windows NT adds the NUL that
+    /// follows a text it was not told of), and data above 64 MiB as stored
+    /// gives state 5.
     int Write(const RWCString& name, const void* data, unsigned long size, unsigned long type);
     /// A REG_DWORD, as value name up to its first NUL.
+    /// On POSIX systems the low 32 bits of value are stored.
     int Write(const RWCString& name, unsigned long value);
     /// A REG_BINARY of the 4 bytes of value (not reduced to 0 or 1); name
     /// ends at its first NUL.
@@ -180,24 +204,29 @@ public:
 
     /// The value at position index: its name, type and data, with the size
     /// rules of the raw read. Past the last value: 0 with state 3. The name
-    /// is read whole, whatever lengths the key information reports.
+    /// is read whole, whatever lengths the key information reports. On
+    /// POSIX systems values come in the order they were first written, as
+    /// Windows NT keeps them.
     int Read(unsigned long index, RWCString& name, void* buffer, unsigned long& size,
              unsigned long& type, buffer_size mode);
     /// The subkey at position index: its name, class text and last write
     /// time, read whole whatever lengths the key information reports. Past
-    /// the last subkey: 0 with state 3.
+    /// the last subkey: 0 with state 3. Subkeys come sorted by their names
+    /// without case, as Windows sorts them.
     int Read(unsigned long index, RWCString& name, RWCString& class_name, FILETIME& last_write);
     /// Deletes subkey of this key when it has no subkeys of its own (else 0
     /// with state 2). On the Windows 95 family the subkey is first opened
     /// to look at it, so there a missing subkey throws DIRegKeyE
     /// invalid_subkey_name; on the NT family it gives 0 with state 3. subkey
     /// ends at its first NUL.
+    /// On POSIX systems the registry acts as the NT family's.
     int DeleteKey(const RWCString& subkey);
 
     // ---- Extensions: whole values, 64-bit values, trees ---------------------
     // Beside the classic members; the view bits (KEY_WOW64_32KEY,
     // KEY_WOW64_64KEY) work through any access mask given to the opening
-    // and creating members.
+    // and creating members (on POSIX systems one store serves both views,
+    // as on a system without redirection).
 
     /// The whole raw data of value name and its type, into a buffer that
     /// grows to fit. 1 on success; 0 with the error state set (3 no such
@@ -219,7 +248,9 @@ public:
     /// are ignored). 1 on success; else 0, status the system's status and
     /// failed the path (from subkey on) of the first key that could not be
     /// opened or deleted, with the error state 3 (no such key) or 2 (any
-    /// other reason); what was deleted before it stays deleted.
+    /// other reason); what was deleted before it stays deleted. On POSIX
+    /// systems the tree goes in one transaction, whole or not at all, and
+    /// failed is then subkey.
     int DeleteTree(const RWCString& subkey, int view, RWCString& failed, long& status);
 
     // ---- Predefined roots and well-known keys -------------------------------
@@ -227,6 +258,14 @@ public:
     /// The process-wide root objects, made on first use (under the named
     /// mutex "DIRegKeyPredefinedKey<digit>") and kept until the library is
     /// unloaded. May throw DIMutexE or std::bad_alloc on first use only.
+    /// On POSIX systems each process makes its own under a lock of its own
+    /// (no named mutex, so no DIMutexE). There HKEY_CLASSES_ROOT is the
+    /// machine store's Software\Classes (the per-user classes are not
+    /// merged in), HKEY_CURRENT_CONFIG its
+    /// System\CurrentControlSet\Hardware Profiles\Current, HKEY_USERS
+    /// holds one subkey, the user's login name, which is HKEY_CURRENT_USER
+    /// (it takes no other subkey or value), and HKEY_DYN_DATA lives in the
+    /// process's memory only.
     static const DIRegKey& Classes();
     static const DIRegKey& CurrentConfig();
     static const DIRegKey& CurrentUser();

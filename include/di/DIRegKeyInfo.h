@@ -6,6 +6,8 @@
 // worked (0), failed (1, "No permission to access the supplied registry
 // key") or had no key to query (4, "There is no key to query"); after a
 // failure or without a key every count, length and the time are 0.
+// On POSIX systems the security descriptor's length is 0 (the stores keep
+// none) and the longest data counts bytes as stored (texts as UTF-16LE).
 #pragma once
 
 #include "di/DIErrorState.h"

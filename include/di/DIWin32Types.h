@@ -14,3 +14,12 @@ typedef HINSTANCE HMODULE;
 typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES;
 typedef struct _FILETIME FILETIME;
 typedef struct tagVS_FIXEDFILEINFO VS_FIXEDFILEINFO;
+
+#if !defined(_WIN32)
+// No <windows.h> completes FILETIME on POSIX systems: here it is, laid out as
+// Windows lays it out (two 32-bit words of 100 ns ticks since 1601).
+struct _FILETIME {
+    unsigned int dwLowDateTime;
+    unsigned int dwHighDateTime;
+};
+#endif

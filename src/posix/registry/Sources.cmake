@@ -1,1 +1,14 @@
-# The POSIX side of the registry family (none yet).
+# The POSIX side of the registry family: DIRegKey and DIRegKeyInfo over one
+# SQLite store per root (RegStore), with the texts' conversions (RegText).
+find_package(SQLite3 REQUIRED)
+list(APPEND DI_PLATFORM_SOURCES
+    posix/registry/DIRegKey.cpp
+    posix/registry/DIRegKeyEnumeration.cpp
+    posix/registry/DIRegKeyExtensions.cpp
+    posix/registry/DIRegKeyInfo.cpp
+    posix/registry/DIRegKeyValues.cpp
+    posix/registry/DIRegKeyWellKnown.cpp
+    posix/registry/RegStore.cpp
+    posix/registry/RegText.cpp)
+list(APPEND DI_PLATFORM_LIBRARIES SQLite::SQLite3)
+list(APPEND DI_PLATFORM_PC_LIBS -lsqlite3)

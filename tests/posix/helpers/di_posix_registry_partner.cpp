@@ -1,0 +1,106 @@
+// The second process of the POSIX registry tests. Commands (paths below
+// HKEY_CURRENT_USER):
+//   write PATH FIRST COUNT FD   writes DWORD values v<FIRST>.. (each its own
+//                               number), reporting each finished write as one
+//                               line "<i>\n" on descriptor FD
+//   check PATH FIRST COUNT      exit 0 when every v<i> of the range holds i
+//   read PATH NAME              prints the DWORD NAME holds, or "missing"
+//   dynamic PATH NAME           the same below HKEY_DYN_DATA
+//   machine PATH                opens PATH below HKEY_LOCAL_MACHINE for
+//                               writing, then for reading, and prints how
+//                               each went ("ok", or the exception's reason)
+#include "di/DIRegKey.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+DIRegKey UserKey(const char* path) {
+    return DIRegKey(DIRegKey::CurrentUser(), path, KEY_ALL_ACCESS, "", nullptr);
+}
+
+std::string Name(unsigned long i) {
+    return "v" + std::to_string(i);
+}
+
+int Write(const char* path, unsigned long first, unsigned long count, int fd) {
+    DIRegKey key = UserKey(path);
+    for (unsigned long i = first; i < first + count; ++i) {
+        if (!key.Write(Name(i).c_str(), i)) {
+            std::fprintf(stderr, "write %lu: state %d\n", i, key.ErrorState());
+            return 2;
+        }
+        const std::string line = std::to_string(i) + "\n";
+        if (fd >= 0 && ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return 3;
+    }
+    return 0;
+}
+
+int Check(const char* path, unsigned long first, unsigned long count) {
+    DIRegKey key(DIRegKey::CurrentUser(), path, KEY_READ);
+    for (unsigned long i = first; i < first + count; ++i) {
+        unsigned long value = 0;
+        if (!key.Read(Name(i).c_str(), value) || value != i) {
+            std::fprintf(stderr, "v%lu: state %d value %lu\n", i, key.ErrorState(), value);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int Read(const DIRegKey& root, const char* path, const char* name) {
+    unsigned long value = 0;
+    try {
+        DIRegKey key(root, path, KEY_READ);
+        if (key.Read(name, value)) {
+            std::printf("%lu\n", value);
+            return 0;
+        }
+    } catch (const DIRegKeyE&) {
+    }
+    std::printf("missing\n");
+    return 0;
+}
+
+void TryOpen(const char* path, int access) {
+    try {
+        const DIRegKey key(DIRegKey::LocalMachine(), path, access);
+        std::printf("ok\n");
+    } catch (const DIRegKeyE& e) {
+        std::printf("%d\n", e.Reason());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::string command = argc > 1 ? argv[1] : "";
+        if (command == "write" && argc == 6)
+            return Write(argv[2], std::strtoul(argv[3], nullptr, 10),
+                         std::strtoul(argv[4], nullptr, 10), std::atoi(argv[5]));
+        if (command == "check" && argc == 5)
+            return Check(argv[2], std::strtoul(argv[3], nullptr, 10),
+                         std::strtoul(argv[4], nullptr, 10));
+        if (command == "read" && argc == 4)
+            return Read(DIRegKey::CurrentUser(), argv[2], argv[3]);
+        if (command == "dynamic" && argc == 4)
+            return Read(DIRegKey::DynamicData(), argv[2], argv[3]);
+        if (command == "machine" && argc == 3) {
+            TryOpen(argv[2], KEY_ALL_ACCESS);
+            TryOpen(argv[2], KEY_READ);
+            return 0;
+        }
+    } catch (const DIE& e) {
+        std::fprintf(stderr, "exception %d: %s\n", e.Reason(), e.Explanation());
+        return 4;
+    }
+    std::fprintf(stderr, "usage: write|check|read|machine ...\n");
+    return 64;
+}

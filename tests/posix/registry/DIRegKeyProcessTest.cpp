@@ -1,0 +1,171 @@
+// The POSIX registry between processes: what one writes another reads, two
+// writers of one key lose nothing, a writer killed at random points loses
+// only the write it had not finished, and a machine store that cannot be
+// written refuses write access as Windows refuses it to a user.
+#include "RegistryFixture.h"
+
+#include "di/DIRegKeyInfo.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+using ditest::KeyAccess;
+using ditest::RunPartner;
+
+class DIRegKeyProcessTest : public ditest::PosixRegistryTest {};
+
+// Reads the reports of a writer: the numbers of the writes it finished.
+class Reports {
+public:
+    explicit Reports(int fd) : fd_(fd) {}
+    ~Reports() { close(fd_); }
+    /// Reads until at least count more writes were reported or the writer
+    /// ended; false when nothing came within 30 s.
+    bool ReadAtLeast(unsigned long count) {
+        const unsigned long target = finished_ + count;
+        while (finished_ < target) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 30000) <= 0)
+                return false;
+            if (!ReadSome())
+                return true; // the writer ended
+        }
+        return true;
+    }
+    /// Reads what is left, up to the end of the pipe.
+    void ReadRest() {
+        while (ReadSome()) {
+        }
+    }
+    unsigned long Finished() const { return finished_; }
+    long Last() const { return last_; }
+
+private:
+    bool ReadSome() {
+        char buffer[4096];
+        const ssize_t got = read(fd_, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (buffer[i] == '\n') {
+                last_ = std::stol(line_);
+                line_.clear();
+                ++finished_;
+            } else {
+                line_ += buffer[i];
+            }
+        }
+        return true;
+    }
+
+    int fd_;
+    std::string line_;
+    unsigned long finished_ = 0;
+    long last_ = -1;
+};
+
+TEST_F(DIRegKeyProcessTest, SecondProcessReadsWhatTheFirstWrote) {
+    ASSERT_EQ(1, Key().Write("mine", 42ul));
+    const ditest::PartnerResult read = RunPartner({"read", Path(), "MINE"});
+    EXPECT_EQ(0, read.exitCode);
+    EXPECT_EQ("42\n", read.output);
+
+    EXPECT_EQ(0, RunPartner({"write", Path(), "7", "1", "-1"}).exitCode);
+    unsigned long value = 0;
+    EXPECT_EQ(1, Key().Read("v7", value));
+    EXPECT_EQ(7ul, value);
+}
+
+TEST_F(DIRegKeyProcessTest, DynamicDataDiesWithItsProcess) {
+    DIRegKey dynamic(DIRegKey::DynamicData(), Path().c_str(), KEY_ALL_ACCESS, "", nullptr);
+    ASSERT_EQ(1, dynamic.Write("v", 1ul));
+    EXPECT_EQ("missing\n", RunPartner({"dynamic", Path(), "v"}).output);
+}
+
+TEST_F(DIRegKeyProcessTest, TwoWritersOfOneKeyLoseNothing) {
+    // Started together, each writes its own 500 values into the one key.
+    int firstReport = -1, secondReport = -1;
+    const pid_t first = ditest::StartPartner({"write", Path(), "0", "500", "3"}, firstReport);
+    const pid_t second = ditest::StartPartner({"write", Path(), "500", "500", "3"}, secondReport);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    Reports firstReports(firstReport), secondReports(secondReport);
+    EXPECT_TRUE(firstReports.ReadAtLeast(500));
+    EXPECT_TRUE(secondReports.ReadAtLeast(500));
+    EXPECT_EQ(0, ditest::WaitPartner(first));
+    EXPECT_EQ(0, ditest::WaitPartner(second));
+    EXPECT_EQ(1000ul, DIRegKeyInfo(KeyAccess::KeyOf(Key())).Values());
+    EXPECT_EQ(0, RunPartner({"check", Path(), "0", "1000"}).exitCode);
+}
+
+bool StoreIntact() {
+    sqlite3* db = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(ditest::UserStoreFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            ok = std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) ==
+                 "ok";
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+TEST_F(DIRegKeyProcessTest, WriterKilledAtRandomPointsLosesNoFinishedWrite) {
+    constexpr unsigned long kWrites = 10000;
+    const unsigned seed = static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count() & 0x7FFFFFFF);
+    std::printf("kill points seeded with %u\n", seed);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<unsigned long> killAfter(1, 1500);
+
+    unsigned long next = 0; // every write below next was reported finished
+    int kills = 0;
+    while (next < kWrites) {
+        int reportFd = -1;
+        const pid_t writer = ditest::StartPartner(
+            {"write", Path(), std::to_string(next), std::to_string(kWrites - next), "3"}, reportFd);
+        ASSERT_GT(writer, 0);
+        Reports reports(reportFd);
+        ASSERT_TRUE(reports.ReadAtLeast(killAfter(random))) << "the writer stopped reporting";
+        kill(writer, SIGKILL);
+        ditest::WaitPartner(writer);
+        reports.ReadRest(); // what it finished before it died
+        ++kills;
+        if (reports.Finished() > 0) {
+            ASSERT_EQ(static_cast<long>(next + reports.Finished() - 1), reports.Last());
+            next += reports.Finished();
+        }
+        // A fresh process opens the store and finds every finished write.
+        ASSERT_TRUE(StoreIntact()) << "after kill " << kills;
+        ASSERT_EQ(0, RunPartner({"check", Path(), "0", std::to_string(next)}).exitCode)
+            << "after kill " << kills << ", " << next << " writes reported";
+    }
+    std::printf("%d kills\n", kills);
+    EXPECT_EQ(kWrites, DIRegKeyInfo(KeyAccess::KeyOf(Key())).Values());
+}
+
+TEST(DIRegKeyMachineStoreTest, UnwritableMachineStoreRefusesWriteAccess) {
+    // A folder that cannot be made: the machine store reads as empty.
+    const ditest::PartnerResult opened =
+        RunPartner({"machine", "Software"}, {"DI_REGISTRY_MACHINE_DIR=/dev/null/registry"});
+    EXPECT_EQ(0, opened.exitCode);
+    EXPECT_EQ("2\n1\n", opened.output); // access_denied, then invalid_subkey_name
+}
+
+} // namespace
