@@ -155,7 +155,9 @@ public:
     unsigned long Id() const;
     /// The child's process handle, still owned by this object (for the
     /// system's wait functions); null before Start().
-    /// On POSIX systems: null always, for now (Wait() waits).
+    /// On POSIX systems: an entry of the library's handle table (for
+    /// DIWaitAny and DIWaitAll), signalled once the child ended; null where
+    /// the kernel has no pidfd_open.
     HANDLE Handle() const;
     /// 1 when the child ended within timeout ms (at once when it already
     /// had), 0 when it still runs. Throws not_started before Start().

@@ -33,6 +33,7 @@ struct DIChildProcess::State {
     int statusCode = 0;        ///< siginfo's si_code: CLD_EXITED, CLD_KILLED, CLD_DUMPED
     int statusValue = 0;       ///< its si_status: the exit code or the signal
     bool killed = false;       ///< Kill() ended it while it ran
+    HANDLE handle = nullptr;   ///< the child in the handle table, for waits
 
     di::detail::OwnedFd input;
     di::detail::OwnedFd outputs[2]; ///< standard output, standard error

@@ -5,6 +5,8 @@
 
 #include "internal/ScopeExit.h"
 #include "internal/posix/DescriptorIo.h"
+#include "internal/posix/ProcessWaitable.h"
+#include "internal/posix/Waitable.h"
 #include "posix/process/ChildProcessState.h"
 #include "posix/process/ChildSpawn.h"
 #include "posix/process/ProgramSearch.h"
@@ -262,6 +264,8 @@ DIChildProcess::~DIChildProcess() {
         const int got = ::waitpid(state.pid, nullptr, WNOHANG);
         ReapOrphans(got == 0 ? state.pid : 0);
     }
+    if (state.handle)
+        di::detail::CloseHandle(state.handle);
     delete state_;
 }
 
@@ -425,6 +429,10 @@ void DIChildProcess::Start() {
     // (A pidfd is close-on-exec from the start.)
     pidfd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 #endif
+    // The child as a waitable object of the handle table, for DIWaitAny.
+    // Made before the child can be reaped: the pid is its own.
+    if (di::detail::Waitable* object = di::detail::OpenProcessWaitable(pid))
+        state.handle = di::detail::MakeHandle(object);
     closeStreams.Release();
     state.pid = pid;
     state.pidfd = std::move(pidfd);
@@ -438,7 +446,7 @@ unsigned long DIChildProcess::Id() const {
 }
 
 HANDLE DIChildProcess::Handle() const {
-    return nullptr;
+    return state_->handle;
 }
 
 int DIChildProcess::Wait(unsigned long timeout) {

@@ -2,6 +2,8 @@
 // (di_posix_process_probe) and shell scripts written by the tests. Waits
 // for other processes go through pidfds, each bounded by kGuard.
 #include "di/DIChildProcess.h"
+#include "di/DIEvent.h"
+#include "di/DIWait.h"
 
 #include "internal/posix/PosixHandles.h"
 
@@ -750,8 +752,28 @@ TEST(DIChildProcessTest, CallsInTheWrongStateAreRefused) {
     EXPECT_EQ(std::make_pair(int(DIChildProcessE::io_failed), static_cast<unsigned long>(EBADF)),
               refusal([&] { child.Read(DIChildProcess::standard_output, out, 0); }));
     EXPECT_EQ(1, child.Wait(kGuard));
-    // Handle() has no waitable object behind it on POSIX systems yet.
+}
+
+// The child's Handle() is waited on beside other objects, and ends the
+// wait once the child has ended (not before).
+TEST(DIChildProcessTest, HandleEndsAWaitOnSeveralObjects) {
+    DIEvent stop(nullptr, DIEvent::manual_reset, DIEvent::initially_reset, nullptr);
+    DIChildProcess child(LineOf(Probe(), {"tee"}));
     EXPECT_EQ(nullptr, child.Handle());
+    child.Input(DIChildProcess::pipe);
+    child.Output(DIChildProcess::null_device);
+    child.Error(DIChildProcess::null_device);
+    child.Start();
+    ASSERT_NE(nullptr, child.Handle());
+    EXPECT_TRUE(DIWaitAny({stop, child.Handle()}, 0).TimedOut());
+    child.CloseInput(); // the child reads its end and exits
+    const DIWaitResult result = DIWaitAny({stop, child.Handle()}, kGuard);
+    EXPECT_EQ(1, result.index);
+    EXPECT_EQ(1, child.Wait(0));
+    EXPECT_EQ(0u, child.ExitCode());
+    // It stays signalled, and a wait for all takes it with a set event.
+    stop.Set();
+    EXPECT_EQ(0, DIWaitAll({stop, child.Handle()}, kGuard).index);
 }
 
 } // namespace
