@@ -609,6 +609,34 @@ TEST_F(DIChildProcessFilesTest, StreamsGoToFilesAndTheNullDevice) {
     EXPECT_EQ("from a file", Contents(out));
 }
 
+// The pipes, the pidfd and the handle go with the object, whether the
+// child ended or still runs then.
+TEST(DIChildProcessTest, ObjectLeavesNoDescriptorBehind) {
+    const int before = OpenDescriptors();
+    {
+        DIChildProcess child(LineOf(Probe(), {"tee"}));
+        const Outcome outcome = Communicate(child, "x");
+        EXPECT_EQ("x", outcome.output);
+        EXPECT_NE(nullptr, child.Handle());
+    }
+    EXPECT_EQ(before, OpenDescriptors());
+    OwnedFd process;
+    {
+        DIChildProcess child(LineOf(Probe(), {"ready"}));
+        child.KillOnClose(1);
+        PipedOutputOnly(child);
+        child.Input(DIChildProcess::pipe);
+        child.Error(DIChildProcess::pipe);
+        child.Start();
+        ASSERT_EQ("ready", FirstLine(child));
+        process = PidFd(static_cast<long>(child.Id()));
+    }
+    ASSERT_TRUE(process);
+    EXPECT_TRUE(Ends(process));
+    process.Reset();
+    EXPECT_EQ(before, OpenDescriptors());
+}
+
 // --- errors ------------------------------------------------------------------------
 
 struct ErrorCase {
