@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -92,6 +93,35 @@ void CloseNamed(const std::string& file, int fd) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
         UnlinkIfSame(file, fd);
     const OwnedFd closing(fd);
+}
+
+// Removes the files of the directory that no process holds: those whose
+// openers all ended without closing (a crash, a kill). Once per process,
+// before its first named object, so that names nobody opens again do not
+// stay behind either.
+void SweepOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const int dir = openat(Directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
+            return;
+        DIR* listing = fdopendir(dir);
+        if (!listing) {
+            close(dir);
+            return;
+        }
+        while (const dirent* entry = readdir(listing)) {
+            if (std::strncmp(entry->d_name, "di.", 3) != 0 || entry->d_type != DT_REG)
+                continue;
+            const OwnedFd fd(openat(Directory(), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            struct stat st {};
+            if (!fd || fstat(fd.Get(), &st) != 0 || st.st_uid != geteuid())
+                continue;
+            if (flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
+                UnlinkIfSame(entry->d_name, fd.Get());
+        }
+        closedir(listing);
+    });
 }
 
 enum class Found { object, absent, foreign, failed };
@@ -337,6 +367,7 @@ SharedResult CreateShared(WaitableKind kind, const char* name, SharedInit init, 
             return Fail(NameFault(mapped));
         if (Directory() < 0)
             return Fail(CodeOf(errno));
+        SweepOnce();
         Registry& registry = TheRegistry();
         const std::lock_guard<std::mutex> hold(registry.lock);
         SharedResult result;

@@ -9,9 +9,10 @@
 // The creator holds its lock before the file gets its name (it is made
 // whole as an unnamed O_TMPFILE file, then linked), so a named file nobody
 // holds was left by openers that all ended: the next opener removes it and
-// finds the name free. The last process to close takes the lock exclusively
-// and removes the file; an opener that meets a file removed under it
-// (no links left) starts again.
+// finds the name free, and each process, before it makes its first named
+// object, removes every such file of the directory. The last process to
+// close takes the lock exclusively and removes the file; an opener that
+// meets a file removed under it (no links left) starts again.
 #pragma once
 
 #include "internal/posix/Waitable.h"
