@@ -44,7 +44,8 @@ public:
     using DIE::Reason;
 
     /// The system's error code (GetLastError) behind the failure, 0 when the
-    /// library refused before asking the system.
+    /// library refused before asking the system. On POSIX systems: the
+    /// errno value (ENOENT, EACCES, ENOEXEC, E2BIG, EPIPE, ...).
     unsigned long SystemCode() const { return code_; }
 
 private:
