@@ -73,6 +73,13 @@ public:
     /// reads it (every length inside the resource and its parent, keys
     /// terminated, the fixed part whole with its signature, translations
     /// whole pairs), and one that fails is read_failed.
+    /// On POSIX systems: path is read as a Windows module (PE32 or PE32+)
+    /// straight from the file; one that is no PE file, or whose headers or
+    /// section table leave the file, is no_version_info, and one that cannot
+    /// be opened read_failed. A bare name is looked up in the program's
+    /// folder, the current one, then PATH. A null path reads the block that
+    /// di_add_version_info (CMake) embeds in the program, no_version_info
+    /// naming argument 0 when it has none. Texts come back in UTF-8.
     explicit DIVersionInfo(const char* const path = 0);
     DIVersionInfo(const DIVersionInfo&) = delete;
     DIVersionInfo& operator=(const DIVersionInfo&) = delete;

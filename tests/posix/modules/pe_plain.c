@@ -1,0 +1,4 @@
+/* A Windows DLL without resources, for the PE fixtures. */
+int DIFixturePlain(void) {
+    return 0;
+}
