@@ -3,6 +3,7 @@
 #include "di/DIRegKeyConstants.h"
 
 #include "internal/Win32Status.h"
+#include "internal/posix/PosixHandles.h"
 #include "posix/registry/RegText.h"
 
 #include <sqlite3.h>
@@ -16,11 +17,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace win32 = di::detail::win32;
+using di::detail::OwnedFd;
 
 // An open key: its store, its row and the rights it was opened with.
 struct HKEY__ {
@@ -194,6 +197,11 @@ private:
             return;
         if (kind_ != dynamic_data)
             MakeParents(path, kind_ == current_user ? 0700 : 0755);
+        if (kind_ == current_user) {
+            // The user's settings are the user's alone (SQLite gives its
+            // journal files the store's own mode).
+            const OwnedFd made(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        }
         if (Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
             writable_ = true;
         } else if (!Connect(path, SQLITE_OPEN_READONLY)) {
@@ -573,7 +581,9 @@ long Depth(Store& store, std::int64_t id, unsigned& depth) {
 }
 
 long Touch(Store& store, std::int64_t id) {
-    Step touch(store.Statement("UPDATE keys SET written=?2 WHERE id=?1"));
+    // Strictly later than before, whatever the clock does: a watch tells a
+    // change by it.
+    Step touch(store.Statement("UPDATE keys SET written=max(?2, written + 1) WHERE id=?1"));
     if (!touch)
         return FromSqlite(sqlite3_errcode(store.Db()));
     touch.Int(1, id);

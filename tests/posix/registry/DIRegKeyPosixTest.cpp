@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -108,6 +110,14 @@ TEST_F(DIRegKeyPosixTest, TypedValues) {
     ASSERT_EQ(1, key.Read("empty", read));
     EXPECT_EQ(0u, read.entries());
 
+    // %NAME% references of a REG_EXPAND_SZ, expanded on request.
+    setenv("DI_REGISTRY_TEST_WORD", "middle", 1);
+    ASSERT_EQ(1, key.Write("x", RWCString("a%DI_REGISTRY_TEST_WORD%b"), 1));
+    EXPECT_EQ(1, key.Read("x", text, DIRegKey::expand));
+    EXPECT_STREQ("amiddleb", text.data());
+    EXPECT_EQ(1, key.Read("x", text, DIRegKey::no_expand));
+    EXPECT_STREQ("a%DI_REGISTRY_TEST_WORD%b", text.data());
+
     unsigned long long wide = 0;
     ASSERT_EQ(1, key.WriteQword("q", 0x0123456789ABCDEFull));
     EXPECT_EQ(1, key.ReadQword("q", wide));
@@ -163,6 +173,9 @@ TEST_F(DIRegKeyPosixTest, StoredFormIsWindows) {
         return std::to_string(sqlite3_column_int(statement, 0)) + ":" +
                reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
     };
+    struct stat file {};
+    ASSERT_EQ(0, stat(ditest::UserStoreFile().c_str(), &file));
+    EXPECT_EQ(0600u, file.st_mode & 0777u); // the user's settings are the user's alone
     EXPECT_EQ("1:E9000000", stored("s"));
     EXPECT_EQ("4:04030201", stored("n"));
     sqlite3_finalize(statement);
