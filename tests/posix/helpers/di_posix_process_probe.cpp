@@ -3,6 +3,7 @@
 //   args ...            writes each argument after the mode as a hex line
 //   cwd                 writes its working directory
 //   env NAME...         writes NAME=value, or NAME unset, for each name
+//   block               writes each entry of its environment, in its order
 //   fds FD...           for each descriptor number: "open" or "closed";
 //                       then "extra N" for every other open descriptor
 //                       above 2, then "done"; then reads its input to the end
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
             const char* value = std::getenv(argv[i]);
             Print(std::string(argv[i]) + (value ? "=" + std::string(value) : " unset") + "\n");
         }
+    } else if (mode == "block") {
+        for (char** entry = environ; *entry; ++entry)
+            Print(std::string(*entry) + "\n");
     } else if (mode == "fds") {
         std::vector<int> named;
         for (int i = 2; i < argc; ++i) {

@@ -340,6 +340,19 @@ TEST(DIChildProcessTest, InheritedEnvironmentIsThisProcesssAtStart) {
     unsetenv("DI_CHILD_LATE");
 }
 
+// No order is imposed: a name set again keeps its place, a new one goes
+// last, as the block was built.
+TEST(DIChildProcessTest, EnvironmentKeepsTheOrderItWasBuiltIn) {
+    DIChildProcess child(LineOf(Probe(), {"block"}));
+    child.ClearEnvironment();
+    for (const char* name : {"Zeta", "_under", "Beta", "alpha"})
+        child.Environment(name, "1");
+    child.Environment("_under", "2");
+    child.RemoveEnvironment("Beta");
+    child.Environment("Beta", "3");
+    EXPECT_EQ((Args{"Zeta=1", "_under=2", "alpha=1", "Beta=3"}), Lines(Communicate(child).output));
+}
+
 TEST(DIChildProcessTest, ClearedEnvironmentHoldsOnlyWhatIsSet) {
     DIChildProcess child(LineOf(Probe(), {"env", "DI_CHILD_ONLY", "PATH", "HOME"}));
     child.ClearEnvironment();
