@@ -17,6 +17,10 @@
 //                       KillOnClose, writes the new process's id, sleeps
 //   sleep               sleeps until ended (at most 60 s)
 //   ready               writes "ready", then sleeps as "sleep" does
+//   no-pidfd            makes pidfd_open fail with ENOSYS in this process
+//                       (a seccomp filter), then runs itself as "ready"
+//                       and as "exit 7" through DIChildProcess, waiting
+//                       without a pidfd; writes what it saw, one line each
 #include "di/DIChildProcess.h"
 
 #include <cerrno>
@@ -27,9 +31,15 @@
 #include <string>
 #include <vector>
 
+#include <cstddef>
+
 #include <dirent.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -84,6 +94,29 @@ std::string Hex(const std::string& bytes) {
         hex += kDigits[c & 15];
     }
     return hex;
+}
+
+// pidfd_open fails with ENOSYS from here on, as on a kernel before 5.3.
+bool WithoutPidfd() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
+           syscall(SYS_pidfd_open, getpid(), 0) < 0 && errno == ENOSYS;
+}
+
+DICommandLine SelfAs(const char* mode, const char* argument = nullptr) {
+    DICommandLine line("");
+    line.AppendArgument(Self().c_str());
+    line.AppendArgument(mode);
+    if (argument)
+        line.AppendArgument(argument);
+    return line;
 }
 
 } // namespace
@@ -162,10 +195,7 @@ int main(int argc, char** argv) {
         Print(std::to_string(pid) + "\n");
         SleepUntilEnded();
     } else if (mode == "keeper") {
-        DICommandLine line("");
-        line.AppendArgument(Self().c_str());
-        line.AppendArgument("sleep");
-        DIChildProcess child(line);
+        DIChildProcess child(SelfAs("sleep"));
         child.KillOnClose(1);
         child.Input(DIChildProcess::null_device);
         child.Output(DIChildProcess::null_device);
@@ -173,6 +203,27 @@ int main(int argc, char** argv) {
         child.Start();
         Print(std::to_string(child.Id()) + "\n");
         SleepUntilEnded();
+    } else if (mode == "no-pidfd") {
+        if (!WithoutPidfd())
+            return 6;
+        DIChildProcess running(SelfAs("ready"));
+        running.Input(DIChildProcess::null_device);
+        running.Output(DIChildProcess::pipe);
+        running.Error(DIChildProcess::null_device);
+        running.Start();
+        RWCString line;
+        while (line.std().find('\n') == std::string::npos)
+            if (running.Read(DIChildProcess::standard_output, line, 30000) != 1)
+                return 7;
+        Print("handle " + std::string(running.Handle() ? "made" : "null") + "\n");
+        Print("running wait " + std::to_string(running.Wait(20)) + "\n");
+        running.Kill();
+        Print("killed wait " + std::to_string(running.Wait(30000)) + "\n");
+        Print("killed code " + std::to_string(running.ExitCode()) + "\n");
+        DIChildProcess exiting(SelfAs("exit", "7"));
+        exiting.Start();
+        Print("exit wait " + std::to_string(exiting.Wait(30000)) + "\n");
+        Print("exit code " + std::to_string(exiting.ExitCode()) + "\n");
     } else if (mode == "sleep") {
         SleepUntilEnded();
     } else if (mode == "ready") {

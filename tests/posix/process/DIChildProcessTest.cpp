@@ -332,7 +332,7 @@ TEST_F(DIChildProcessFilesTest, DirectoryAndEnvironmentReachTheChild) {
     EXPECT_EQ(Args{dir_}, Lines(Communicate(cwd).output));
 }
 
-TEST(DIChildProcessTest, InheritedEnvironmentIsThisProcesssAtStart) {
+TEST(DIChildProcessTest, InheritedEnvironmentIsReadAtStart) {
     setenv("DI_CHILD_LATE", "before", 1);
     DIChildProcess child(LineOf(Probe(), {"env", "DI_CHILD_LATE"}));
     setenv("DI_CHILD_LATE", "at start", 1);
@@ -620,6 +620,18 @@ TEST_F(DIChildProcessFilesTest, StreamsGoToFilesAndTheNullDevice) {
     ASSERT_EQ(1, child.Wait(kGuard));
     EXPECT_EQ(0u, child.ExitCode());
     EXPECT_EQ("from a file", Contents(out));
+}
+
+// On a kernel without pidfd_open (here a probe that a seccomp filter
+// denies it) Wait looks again until the child ends, and Handle() is null.
+TEST(DIChildProcessTest, WaitWorksWithoutPidfd) {
+    DIChildProcess probe(LineOf(Probe(), {"no-pidfd"}));
+    const Outcome outcome = Communicate(probe);
+    ASSERT_EQ(1, outcome.ended);
+    EXPECT_EQ(0u, outcome.exitCode) << outcome.error;
+    EXPECT_EQ((Args{"handle null", "running wait 0", "killed wait 1", "killed code 1",
+                    "exit wait 1", "exit code 7"}),
+              Lines(outcome.output));
 }
 
 // The pipes, the pidfd and the handle go with the object, whether the
