@@ -281,7 +281,9 @@ public:
     static DIRegKey CompanyKey(root_key r);
     /// The company key's subkey named by the program's ProductName, per
     /// machine followed by \ProductVersion. Throws DIVersionInfoE when the
-    /// program has no version resource, DIRegKeyE as CompanyKey.
+    /// program has no version resource, DIRegKeyE as CompanyKey. On POSIX
+    /// systems the names come from the block di_add_version_info (CMake)
+    /// embeds in the program.
     static DIRegKey ProductKey(root_key r);
     /// The product key's subkey named by the program's FileDescription.
     /// Throws as ProductKey.

@@ -1,12 +1,23 @@
 // DIRegKey on POSIX systems: the six process-wide predefined roots and the
-// well-known keys below them.
+// well-known keys below them, named from the version block the program
+// carries (di_add_version_info).
 #include "di/DIRegKey.h"
 
 #include "di/DIRegKeyConstants.h"
+#include "di/DIVersionInfo.h"
 
 #include "internal/FirstUse.h"
 
 namespace {
+
+// One item of the running program's version block (what
+// di_add_version_info embeds); empty when missing.
+RWCString VersionString(const char* item) {
+    const DIVersionInfo info;
+    RWCString value;
+    info.Read(item, value, DIVersionInfo::us_english, DIVersionInfo::unicode);
+    return value;
+}
 
 // The first use of each root, one per slot. Each process makes its own
 // roots and they hold no system object, so no guard shared between
@@ -85,4 +96,18 @@ DIRegKey DIRegKey::CLSIDKey() {
 DIRegKey DIRegKey::CompanyKey(root_key r) {
     return DIRegKey(r == per_machine ? LocalMachine() : CurrentUser(), "Software\\ZEM",
                     KEY_ALL_ACCESS);
+}
+
+DIRegKey DIRegKey::ProductKey(root_key r) {
+    RWCString subkey = VersionString("ProductName");
+    if (r == per_machine) {
+        subkey.append('\\');
+        subkey.append(VersionString("ProductVersion"));
+    }
+    return DIRegKey(CompanyKey(r), subkey, KEY_ALL_ACCESS);
+}
+
+DIRegKey DIRegKey::AppKey(root_key r) {
+    const RWCString subkey = VersionString("FileDescription");
+    return DIRegKey(ProductKey(r), subkey, KEY_ALL_ACCESS);
 }

@@ -3,11 +3,13 @@
 #include "di/DIRegKeyConstants.h"
 
 #include "internal/Win32Status.h"
+#include "internal/posix/Futex.h"
 #include "internal/posix/PosixHandles.h"
 #include "posix/registry/RegText.h"
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +21,14 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace win32 = di::detail::win32;
+using di::detail::BumpGeneration;
 using di::detail::OwnedFd;
+using di::detail::OwnedMapping;
 
 // An open key: its store, its row and the rights it was opened with.
 struct HKEY__ {
@@ -162,7 +167,52 @@ public:
 
     sqlite3* Db() const { return db_; }
 
+    /// The word every writer of the store bumps after each change it
+    /// commits, shared by the processes of the store (a file beside it,
+    /// mapped); null when it cannot be had (watchers then look now and
+    /// then). privateWord: the word is this process's own.
+    std::atomic<std::uint32_t>* Word(bool& privateWord) {
+        privateWord = kind_ == dynamic_data;
+        if (privateWord)
+            return &ownWord_;
+        if (!wordTried_) {
+            wordTried_ = true;
+            MapWord();
+        }
+        return word_;
+    }
+    /// Wakes the store's watchers after a change.
+    void Notify() {
+        bool privateWord = false;
+        if (std::atomic<std::uint32_t>* const word = Word(privateWord))
+            BumpGeneration(*word, privateWord);
+    }
+
 private:
+    void MapWord() {
+        if (!tried_) {
+            tried_ = true;
+            Open();
+        }
+        const std::string& path = path_;
+        if (path.empty())
+            return;
+        const OwnedFd fd(::open((path + "-watch").c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
+                                kind_ == current_user ? 0600 : 0644));
+        struct stat file {};
+        if (!fd || ::fstat(fd.Get(), &file) != 0)
+            return;
+        if (file.st_size < static_cast<off_t>(sizeof(std::uint32_t)) &&
+            ::ftruncate(fd.Get(), sizeof(std::uint32_t)) != 0)
+            return;
+        void* const address =
+            ::mmap(nullptr, sizeof(std::uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
+        if (address == MAP_FAILED)
+            return;
+        mapping_ = OwnedMapping(address, sizeof(std::uint32_t));
+        word_ = static_cast<std::atomic<std::uint32_t>*>(address);
+    }
+
     struct Cached {
         const char* sql;
         sqlite3_stmt* statement;
@@ -193,6 +243,7 @@ private:
 
     void Open() {
         const std::string path = Path();
+        path_ = path;
         if (path.empty())
             return;
         if (kind_ != dynamic_data)
@@ -262,7 +313,8 @@ private:
                      " parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,"
                      " fold BLOB NOT NULL, name BLOB NOT NULL, units INTEGER NOT NULL,"
                      " class BLOB NOT NULL, class_units INTEGER NOT NULL,"
-                     " written INTEGER NOT NULL, UNIQUE(parent, fold));"
+                     " written INTEGER NOT NULL, vseq INTEGER NOT NULL DEFAULT 0,"
+                     " sseq INTEGER NOT NULL DEFAULT 0, UNIQUE(parent, fold));"
                      "CREATE TABLE IF NOT EXISTS vals("
                      " id INTEGER PRIMARY KEY AUTOINCREMENT,"
                      " key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,"
@@ -284,8 +336,13 @@ private:
     }
 
     kind kind_;
+    std::string path_;
     bool tried_ = false;
     bool writable_ = false;
+    bool wordTried_ = false;
+    std::atomic<std::uint32_t>* word_ = nullptr;
+    std::atomic<std::uint32_t> ownWord_{0};
+    OwnedMapping mapping_;
     long broken_ = win32::kSuccess;
     sqlite3* db_ = nullptr;
     std::vector<Cached> statements_;
@@ -355,7 +412,7 @@ private:
 /// One transaction, rolled back unless committed.
 class Transaction {
 public:
-    Transaction(Store& store, bool write) : store_(store) {
+    Transaction(Store& store, bool write) : store_(store), write_(write) {
         status_ = FromSqlite(sqlite3_exec(store.Db(), write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr,
                                           nullptr, nullptr));
         open_ = status_ == win32::kSuccess;
@@ -369,13 +426,17 @@ public:
     long Status() const { return status_; }
     long Commit() {
         const int rc = sqlite3_exec(store_.Db(), "COMMIT", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
             open_ = false;
+            if (write_)
+                store_.Notify();
+        }
         return FromSqlite(rc);
     }
 
 private:
     Store& store_;
+    bool write_;
     bool open_ = false;
     long status_;
 };
@@ -580,15 +641,48 @@ long Depth(Store& store, std::int64_t id, unsigned& depth) {
     return win32::kSuccess;
 }
 
-long Touch(Store& store, std::int64_t id) {
-    // Strictly later than before, whatever the clock does: a watch tells a
-    // change by it.
-    Step touch(store.Statement("UPDATE keys SET written=max(?2, written + 1) WHERE id=?1"));
+// Records a change of the key's values (values) or subkeys (names) in its
+// write time (strictly later than before, whatever the clock does) and its
+// change counts, which watches compare; 1018 when the key has gone. The
+// counts of a tree never fall: a deleted subtree's are added to its parent.
+long Touch(Store& store, std::int64_t id, std::int64_t values, std::int64_t names) {
+    Step touch(store.Statement("UPDATE keys SET written=max(?2, written + 1), vseq=vseq + ?3,"
+                               " sseq=sseq + ?4 WHERE id=?1"));
     if (!touch)
         return FromSqlite(sqlite3_errcode(store.Db()));
     touch.Int(1, id);
     touch.Int(2, static_cast<std::int64_t>(Now()));
-    return FromSqlite(touch.Run());
+    touch.Int(3, values);
+    touch.Int(4, names);
+    const int rc = touch.Run();
+    if (rc != SQLITE_DONE)
+        return FromSqlite(rc);
+    return sqlite3_changes(store.Db()) == 0 ? win32::kKeyDeleted : win32::kSuccess;
+}
+
+// The change counts of row id, summed over its tree with tree; 1018 when
+// the row has gone.
+long Counts(Store& store, std::int64_t id, bool tree, std::int64_t& values, std::int64_t& names) {
+    Step count(store.Statement(
+        tree ? "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k"
+               " JOIN sub ON k.parent = sub.id) SELECT count(*), coalesce(sum(vseq), 0),"
+               " coalesce(sum(sseq), 0) FROM keys WHERE id IN sub"
+             : "SELECT count(*), vseq, sseq FROM keys WHERE id=?1"));
+    if (!count)
+        return FromSqlite(sqlite3_errcode(store.Db()));
+    count.Int(1, id);
+    const int rc = count.Run();
+    if (rc != SQLITE_ROW)
+        return FromSqlite(rc);
+    if (count.ColumnInt(0) == 0)
+        return win32::kKeyDeleted;
+    values = count.ColumnInt(1);
+    names = count.ColumnInt(2);
+    return win32::kSuccess;
+}
+
+long TreeCounts(Store& store, std::int64_t id, std::int64_t& values, std::int64_t& names) {
+    return Counts(store, id, true, values, names);
 }
 
 // The rights a key is opened with: the generic ones mapped as Windows maps
@@ -697,7 +791,7 @@ long OpenOrCreate(HKEY parent, const char* subkey, const char* class_name, unsig
         const std::string classText = class_name ? class_name : "";
         const std::size_t classUnits = Utf16FromUtf8(classText.data(), classText.size()).size();
         const std::int64_t written = static_cast<std::int64_t>(Now());
-        if ((status = Touch(store, id)) != win32::kSuccess)
+        if ((status = Touch(store, id, 0, 1)) != win32::kSuccess)
             return status;
         for (; found < parts.size(); ++found) {
             Step insert(
@@ -752,6 +846,10 @@ public:
     }
     long Status() const { return status_; }
     Store& Where() const { return *target_.store; }
+    /// True when the key's row is known without a look (not a root below
+    /// the store's own).
+    bool Direct() const { return !target_.prefix; }
+    std::int64_t Id() const { return target_.id; }
     bool Users() const { return target_.users; }
     bool Ready() const { return target_.store && target_.store->Db(); }
 
@@ -885,6 +983,27 @@ long QueryValue(HKEY key, const char* name, unsigned long* type, unsigned char* 
         return win32::kFileNotFound;
     const Name value = ValueName(name);
     Store& store = at.Where();
+    if (at.Direct()) {
+        // One statement, so one read of the store: the key's row (none: it
+        // was deleted) and its value, if any.
+        Step find(store.Statement("SELECT v.type, v.data FROM keys k LEFT JOIN vals v"
+                                  " ON v.key = k.id AND v.fold = ?2 WHERE k.id = ?1"));
+        if (!find)
+            return FromSqlite(sqlite3_errcode(store.Db()));
+        find.Int(1, at.Id());
+        find.Blob(2, value.folded);
+        const int rc = find.Run();
+        if (rc == SQLITE_DONE)
+            return win32::kKeyDeleted;
+        if (rc != SQLITE_ROW)
+            return FromSqlite(rc);
+        if (sqlite3_column_type(*find, 0) == SQLITE_NULL)
+            return win32::kFileNotFound;
+        const unsigned long storedType = static_cast<std::uint32_t>(find.ColumnInt(0));
+        if (type)
+            *type = storedType;
+        return GiveData(storedType, find.ColumnBlob(1), data, size);
+    }
     std::int64_t id = 0;
     Transaction transaction(store, false);
     if (transaction.Status() != win32::kSuccess)
@@ -931,9 +1050,12 @@ long SetValue(HKEY key, const char* name, unsigned long type, const unsigned cha
     Transaction transaction(store, true);
     if (transaction.Status() != win32::kSuccess)
         return transaction.Status();
-    std::int64_t id = 0;
-    long status = at.Row(id, true);
+    std::int64_t id = at.Id();
+    long status = at.Direct() ? win32::kSuccess : at.Row(id, true);
     if (status != win32::kSuccess)
+        return status;
+    // The touch also finds a key that was deleted.
+    if ((status = Touch(store, id, 1, 0)) != win32::kSuccess)
         return status;
     // An existing value keeps its name and its place.
     Step upsert(store.Statement(
@@ -950,8 +1072,6 @@ long SetValue(HKEY key, const char* name, unsigned long type, const unsigned cha
     const int rc = upsert.Run();
     if (rc != SQLITE_DONE)
         return FromSqlite(rc);
-    if ((status = Touch(store, id)) != win32::kSuccess)
-        return status;
     return transaction.Commit();
 }
 
@@ -982,7 +1102,7 @@ long DeleteValue(HKEY key, const char* name) {
         return FromSqlite(rc);
     if (sqlite3_changes(store.Db()) == 0)
         return win32::kFileNotFound;
-    if ((status = Touch(store, id)) != win32::kSuccess)
+    if ((status = Touch(store, id, 1, 0)) != win32::kSuccess)
         return status;
     return transaction.Commit();
 }
@@ -1170,12 +1290,17 @@ long Delete(HKEY key, const char* subkey, bool tree) {
         return win32::kAccessDenied; // Windows keeps a key that has subkeys
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return FromSqlite(rc);
+    // What the tree's counts held goes to the parent, so that a watch of a
+    // tree above sees its counts grow.
+    std::int64_t values = 0, names = 0;
+    if ((status = TreeCounts(store, id, values, names)) != win32::kSuccess)
+        return status;
     // The subkeys and values go with it (ON DELETE CASCADE).
     erase.Int(1, id);
     rc = erase.Run();
     if (rc != SQLITE_DONE)
         return FromSqlite(rc);
-    if ((status = Touch(store, above)) != win32::kSuccess)
+    if ((status = Touch(store, above, values, names + 1)) != win32::kSuccess)
         return status;
     return transaction.Commit();
 }
@@ -1184,6 +1309,33 @@ long Delete(HKEY key, const char* subkey, bool tree) {
 
 long DeleteKey(HKEY key, const char* subkey) {
     return Delete(key, subkey, false);
+}
+
+long ChangeCounts(HKEY key, bool tree, std::int64_t& values, std::int64_t& names) {
+    values = names = 0;
+    Access at(key, 0);
+    if (at.Status() != win32::kSuccess)
+        return at.Status();
+    if (at.Users() || !at.Ready())
+        return win32::kSuccess;
+    Store& store = at.Where();
+    Transaction transaction(store, false);
+    if (transaction.Status() != win32::kSuccess)
+        return transaction.Status();
+    std::int64_t id = 0;
+    const long status = at.Row(id);
+    if (status != win32::kSuccess || !id)
+        return status;
+    return Counts(store, id, tree, values, names);
+}
+
+std::atomic<std::uint32_t>* ChangeWord(HKEY key, bool& privateWord) {
+    privateWord = false;
+    Target target;
+    if (Resolve(key, target) != win32::kSuccess || target.users)
+        return nullptr;
+    const std::lock_guard<std::mutex> hold(target.store->lock);
+    return target.store->Word(privateWord);
 }
 
 long DeleteTree(HKEY key, const char* subkey) {

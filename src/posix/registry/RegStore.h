@@ -20,6 +20,7 @@
 
 #include "di/DIWin32Types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -61,6 +62,14 @@ long QueryInfoKey(HKEY key, char* class_name, unsigned long* class_size, KeyInfo
 long DeleteKey(HKEY key, const char* subkey);
 /// Deletes subkey and everything below it, in one transaction.
 long DeleteTree(HKEY key, const char* subkey);
+
+/// How often the key's values (values) and subkeys (names) changed, summed
+/// over its tree with tree: a watch compares them. 1018 when the key was
+/// deleted.
+long ChangeCounts(HKEY key, bool tree, std::int64_t& values, std::int64_t& names);
+/// The word the key's store's writers bump after every change (see
+/// Futex.h's generation words); null when there is none to sleep on.
+std::atomic<std::uint32_t>* ChangeWord(HKEY key, bool& privateWord);
 
 /// The longest names the store takes, in UTF-16 units, the deepest key
 /// and the largest value data, in bytes as stored.

@@ -9,6 +9,11 @@
 //   machine PATH                opens PATH below HKEY_LOCAL_MACHINE for
 //                               writing, then for reading, and prints how
 //                               each went ("ok", or the exception's reason)
+//   wellknown                   AppKey per user before its keys exist, then
+//                               makes them and prints what the company,
+//                               product and application keys hold (this
+//                               program's version block names Widget 2.1,
+//                               Editor)
 #include "di/DIRegKey.h"
 
 #include <cstdio>
@@ -77,6 +82,36 @@ void TryOpen(const char* path, int access) {
     }
 }
 
+// The outcome of opening one well-known key: its value "mark", or the
+// exception's reason.
+template <class Open> void Show(const char* what, Open&& open) {
+    try {
+        DIRegKey key = open();
+        RWCString mark;
+        key.Read("mark", mark, DIRegKey::no_expand);
+        std::printf("%s %s\n", what, mark.data());
+    } catch (const DIRegKeyE& e) {
+        std::printf("%s %d\n", what, e.Reason());
+    }
+}
+
+int WellKnown() {
+    Show("app_user_missing", [] { return DIRegKey::AppKey(DIRegKey::per_user); });
+    const char* const paths[] = {"Software\\ZEM", "Software\\ZEM\\Widget",
+                                 "Software\\ZEM\\Widget\\Editor"};
+    for (const char* path : paths)
+        DIRegKey(DIRegKey::CurrentUser(), path, KEY_ALL_ACCESS, "", nullptr)
+            .Write("mark", RWCString(path), 0);
+    DIRegKey(DIRegKey::LocalMachine(), "Software\\ZEM\\Widget\\2.1\\Editor", KEY_ALL_ACCESS, "",
+             nullptr)
+        .Write("mark", RWCString("machine"), 0);
+    Show("company_user", [] { return DIRegKey::CompanyKey(DIRegKey::per_user); });
+    Show("product_user", [] { return DIRegKey::ProductKey(DIRegKey::per_user); });
+    Show("app_user", [] { return DIRegKey::AppKey(static_cast<DIRegKey::root_key>(2)); });
+    Show("app_machine", [] { return DIRegKey::AppKey(DIRegKey::per_machine); });
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +127,8 @@ int main(int argc, char** argv) {
             return Read(DIRegKey::CurrentUser(), argv[2], argv[3]);
         if (command == "dynamic" && argc == 4)
             return Read(DIRegKey::DynamicData(), argv[2], argv[3]);
+        if (command == "wellknown")
+            return WellKnown();
         if (command == "machine" && argc == 3) {
             TryOpen(argv[2], KEY_ALL_ACCESS);
             TryOpen(argv[2], KEY_READ);

@@ -5,12 +5,15 @@
 #include "RegistryFixture.h"
 
 #include "di/DIRegKeyInfo.h"
+#include "di/DIVersionInfoE.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -158,6 +161,28 @@ TEST_F(DIRegKeyProcessTest, WriterKilledAtRandomPointsLosesNoFinishedWrite) {
     }
     std::printf("%d kills\n", kills);
     EXPECT_EQ(kWrites, DIRegKeyInfo(KeyAccess::KeyOf(Key())).Values());
+}
+
+// The keys are named from the partner's version block; the partner has
+// stores of its own, so that Software\ZEM is this test's alone.
+TEST_F(DIRegKeyProcessTest, WellKnownKeysFromTheVersionBlock) {
+    const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/../wellknown";
+    std::filesystem::remove_all(folder);
+    const ditest::PartnerResult run =
+        RunPartner({"wellknown"}, {"XDG_CONFIG_HOME=" + folder + "/config",
+                                   "DI_REGISTRY_MACHINE_DIR=" + folder + "/machine"});
+    EXPECT_EQ(0, run.exitCode);
+    EXPECT_EQ("app_user_missing 1\n"
+              "company_user Software\\ZEM\n"
+              "product_user Software\\ZEM\\Widget\n"
+              "app_user Software\\ZEM\\Widget\\Editor\n"
+              "app_machine machine\n",
+              run.output);
+}
+
+TEST(DIRegKeyWellKnownTest, ProgramWithoutVersionBlockThrowsDIVersionInfoE) {
+    EXPECT_THROW(DIRegKey::ProductKey(DIRegKey::per_user), DIVersionInfoE);
+    EXPECT_THROW(DIRegKey::AppKey(DIRegKey::per_machine), DIVersionInfoE);
 }
 
 TEST(DIRegKeyMachineStoreTest, UnwritableMachineStoreRefusesWriteAccess) {
