@@ -92,14 +92,15 @@ using di::detail::ThrowChild;
 // Children whose objects went while they still ran: reaped once they end,
 // at the next start or end of any child object, so that none stays a
 // zombie for long.
+// Never destroyed: a child object may go after static destruction began.
 std::mutex& OrphanLock() {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
 }
 
 std::vector<pid_t>& Orphans() {
-    static std::vector<pid_t> orphans;
-    return orphans;
+    static std::vector<pid_t>* const orphans = new std::vector<pid_t>;
+    return *orphans;
 }
 
 void ReapOrphans(pid_t add = 0) noexcept {
@@ -136,10 +137,6 @@ DIChildProcessE::reason StartReason(int code) {
     default:
         return DIChildProcessE::start_failed;
     }
-}
-
-std::string Text(const RWCString& text) {
-    return text.std();
 }
 
 std::string Owned(const char* text) {
@@ -252,6 +249,7 @@ DIChildProcess::DIChildProcess(const char* program, const DICommandLine& argumen
 }
 
 DIChildProcess::~DIChildProcess() {
+    const di::detail::ErrnoKeeper keep;
     State& state = *state_;
     // A child reaped elsewhere may have handed its id on: left alone.
     if (state.pid != 0 && (!state.ended || state.statusKnown)) {
@@ -350,7 +348,7 @@ void DIChildProcess::Start() {
     // The argument vector goes to the child as it is; only a NUL cannot.
     std::vector<std::string> arguments;
     for (unsigned i = 0; i < state.line.Arguments(); ++i) {
-        arguments.push_back(Text(state.line[i]));
+        arguments.push_back(state.line[i].std());
         if (arguments.back().find('\0') != std::string::npos)
             ThrowChild(DIChildProcessE::invalid_argument, 0,
                        i == 0 ? "The program name holds a NUL byte"
