@@ -609,6 +609,18 @@ TEST(DIChildProcessTest, WriteToAnEndedReaderFailsWithoutSignal) {
     EXPECT_EQ(0, sigismember(&pending, SIGPIPE));
 }
 
+// Input the child never reads is dropped once it ends: no failure, no signal.
+TEST(DIChildProcessTest, CommunicateDropsInputTheChildDoesNotRead) {
+    DIChildProcess child(LineOf(Probe(), {"args", "x"}));
+    const Outcome outcome = Communicate(child, std::string(8u << 20, 'i'));
+    ASSERT_EQ(1, outcome.ended);
+    EXPECT_EQ(0u, outcome.exitCode);
+    EXPECT_EQ("78\n", outcome.output);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(0, sigismember(&pending, SIGPIPE));
+}
+
 TEST_F(DIChildProcessFilesTest, StreamsGoToFilesAndTheNullDevice) {
     const std::string in = File("in.txt", "from a file", 0600);
     const std::string out = File("out.txt", "emptied first, then written", 0600);
