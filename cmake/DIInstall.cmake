@@ -70,6 +70,8 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/di)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/DIUseUtf8.cmake DESTINATION ${DI_CMAKE_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/DIVersionInfo.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/DIVersionInfo.cpp.in DESTINATION ${DI_CMAKE_DIR})
 install(EXPORT ${DI_EXPORT_SET} NAMESPACE di:: DESTINATION ${DI_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/diConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/diConfig.cmake

@@ -3,6 +3,7 @@
 # the program, and string tables embedded beside it.
 list(APPEND DI_PLATFORM_SOURCES
     posix/modules/DIDLL.cpp
+    posix/modules/DILoadString.cpp
     posix/modules/DIOSInfo.cpp
     posix/modules/DIVersionInfo.cpp
     posix/modules/EmbeddedData.cpp)
