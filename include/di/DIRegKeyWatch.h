@@ -23,6 +23,15 @@
 // its key handles and events and closes them once; it is neither copied
 // nor moved. One object is used by one thread at a time.
 //
+// On POSIX systems the store counts, for each key, the changes to its
+// values and to its subkeys, and every process that commits a change wakes
+// the store's watchers (a futex word in a file beside the store): a watch
+// compares the counts of its key (or its whole tree) with those it noted
+// when armed. attributes and security never change there (a key's class
+// text is fixed, and the stores keep no security descriptors), so a watch
+// of those alone never fires. A watch has one handle, an object of the
+// library's handle table, signalled while a change is pending.
+//
 // Example: examples/watch/main.cpp
 #pragma once
 
@@ -89,7 +98,7 @@ public:
     int HandleCount() const { return parentKey_ ? 2 : 1; }
     /// Whether the system registers thread-agnostically: 1, 0 when watches
     /// arm on a pool thread that never ends (before Windows 8), -1 before
-    /// the process armed its first watch.
+    /// the process armed its first watch. On POSIX systems always 1.
     static int ThreadAgnostic();
 
 private:

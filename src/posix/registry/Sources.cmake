@@ -1,5 +1,6 @@
 # The POSIX side of the registry family: DIRegKey and DIRegKeyInfo over one
-# SQLite store per root (RegStore), with the texts' conversions (RegText).
+# SQLite store per root (RegStore), with the texts' conversions (RegText),
+# and DIRegKeyWatch on the store's change counts.
 find_package(SQLite3 REQUIRED)
 list(APPEND DI_PLATFORM_SOURCES
     posix/registry/DIRegKey.cpp
@@ -7,6 +8,7 @@ list(APPEND DI_PLATFORM_SOURCES
     posix/registry/DIRegKeyExtensions.cpp
     posix/registry/DIRegKeyInfo.cpp
     posix/registry/DIRegKeyValues.cpp
+    posix/registry/DIRegKeyWatch.cpp
     posix/registry/DIRegKeyWellKnown.cpp
     posix/registry/RegStore.cpp
     posix/registry/RegText.cpp)

@@ -6,6 +6,7 @@
 //   check PATH FIRST COUNT      exit 0 when every v<i> of the range holds i
 //   read PATH NAME              prints the DWORD NAME holds, or "missing"
 //   dynamic PATH NAME           the same below HKEY_DYN_DATA
+//   delete PATH                 deletes PATH with its tree
 //   machine PATH                opens PATH below HKEY_LOCAL_MACHINE for
 //                               writing, then for reading, and prints how
 //                               each went ("ok", or the exception's reason)
@@ -127,6 +128,12 @@ int main(int argc, char** argv) {
             return Read(DIRegKey::CurrentUser(), argv[2], argv[3]);
         if (command == "dynamic" && argc == 4)
             return Read(DIRegKey::DynamicData(), argv[2], argv[3]);
+        if (command == "delete" && argc == 3) {
+            DIRegKey user = DIRegKey::CurrentUser();
+            RWCString failed;
+            long status = 0;
+            return user.DeleteTree(argv[2], 0, failed, status) ? 0 : 1;
+        }
         if (command == "wellknown")
             return WellKnown();
         if (command == "machine" && argc == 3) {
