@@ -9,7 +9,8 @@
 //   delete PATH                 deletes PATH with its tree
 //   machine PATH                opens PATH below HKEY_LOCAL_MACHINE for
 //                               writing, then for reading, and prints how
-//                               each went ("ok", or the exception's reason)
+//                               each went ("state <error state>", or the
+//                               exception's reason)
 //   wellknown                   AppKey per user before its keys exist, then
 //                               makes them and prints what the company,
 //                               product and application keys hold (this
@@ -77,7 +78,7 @@ int Read(const DIRegKey& root, const char* path, const char* name) {
 void TryOpen(const char* path, int access) {
     try {
         const DIRegKey key(DIRegKey::LocalMachine(), path, access);
-        std::printf("ok\n");
+        std::printf("state %d\n", key.ErrorState());
     } catch (const DIRegKeyE& e) {
         std::printf("%d\n", e.Reason());
     }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -191,6 +192,34 @@ TEST(DIRegKeyMachineStoreTest, UnwritableMachineStoreRefusesWriteAccess) {
         RunPartner({"machine", "Software"}, {"DI_REGISTRY_MACHINE_DIR=/dev/null/registry"});
     EXPECT_EQ(0, opened.exitCode);
     EXPECT_EQ("2\n1\n", opened.output); // access_denied, then invalid_subkey_name
+}
+
+// A store file that is not one (anyone may write the file): every key
+// below the root reads as an unknown failure, state 5, and nothing breaks.
+TEST(DIRegKeyMachineStoreTest, ForeignFileReadsAsState5) {
+    const std::string folder =
+        std::string(std::getenv("XDG_CONFIG_HOME")) + "/../foreign-" + std::to_string(getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream file(folder + "/local_machine.db", std::ios::binary);
+        file << std::string(8192, 'x');
+    }
+    const ditest::PartnerResult opened =
+        RunPartner({"machine", "Software"}, {"DI_REGISTRY_MACHINE_DIR=" + folder});
+    EXPECT_EQ(0, opened.exitCode);
+    EXPECT_EQ("state 5\nstate 5\n", opened.output);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(DIRegKeyProcessTest, KeyDeletedByAnotherProcessGivesState3) {
+    DIRegKey held(Key(), "doomed", KEY_ALL_ACCESS, "", nullptr);
+    ASSERT_EQ(1, held.Write("v", 1ul));
+    ASSERT_EQ(0, RunPartner({"delete", Path() + "\\doomed"}).exitCode);
+    unsigned long value = 0;
+    EXPECT_EQ(0, held.Read("v", value));
+    EXPECT_EQ(3, held.ErrorState());
+    EXPECT_STREQ("the key has been deleted", held.Explanation());
 }
 
 } // namespace
