@@ -180,7 +180,7 @@ DIVersionInfo::DIVersionInfo(const char* const path) : fixed_(nullptr) {
         throw DIVersionInfoE(DIVersionInfoE::file_not_found, __FILE__, __LINE__,
                              ("Unable to locate " + name).data());
 
-    const OwnedFd file(::open(name.data(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const OwnedFd file(::open(name.data(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat status;
     if (!file || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         throw Unreadable(name);
