@@ -46,12 +46,8 @@
 #define KEY_WRITE 0x20006
 #define KEY_ALL_ACCESS 0xF003F
 #endif
-#ifndef DELETE
-#define DELETE 0x00010000
-#endif
-#ifndef MAXIMUM_ALLOWED
-#define MAXIMUM_ALLOWED 0x02000000
-#endif
+// DELETE and MAXIMUM_ALLOWED (0x00010000, 0x02000000) are taken by value and
+// not defined here: the names are too common outside Windows.
 
 #ifndef REG_OPTION_NON_VOLATILE
 #define REG_OPTION_NON_VOLATILE 0

@@ -49,8 +49,18 @@ constexpr long kDiskFull = 112;          // ERROR_DISK_FULL
 constexpr long kRegistryCorrupt = 1015;  // ERROR_REGISTRY_CORRUPT
 constexpr long kRegistryIoFailed = 1016; // ERROR_REGISTRY_IO_FAILED
 
+// Win32's standard and generic rights, by value.
+constexpr unsigned long kDelete = 0x00010000;         // DELETE
+constexpr unsigned long kWriteDac = 0x00040000;       // WRITE_DAC
+constexpr unsigned long kWriteOwner = 0x00080000;     // WRITE_OWNER
+constexpr unsigned long kMaximumAllowed = 0x02000000; // MAXIMUM_ALLOWED
+constexpr unsigned long kGenericAll = 0x10000000;     // GENERIC_ALL
+constexpr unsigned long kGenericExecute = 0x20000000; // GENERIC_EXECUTE
+constexpr unsigned long kGenericWrite = 0x40000000;   // GENERIC_WRITE
+constexpr unsigned long kGenericRead = 0x80000000;    // GENERIC_READ
+
 constexpr unsigned long kWriteRights =
-    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | 0x40000 | 0x80000;
+    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | kDelete | kWriteDac | kWriteOwner;
 constexpr std::int64_t kRootId = 1;
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 20000;
@@ -689,13 +699,13 @@ long TreeCounts(Store& store, std::int64_t id, std::int64_t& values, std::int64_
 // them, the view bits dropped.
 unsigned long Granted(unsigned long access) {
     unsigned long granted = access & ~static_cast<unsigned long>(KEY_WOW64_RES);
-    if (granted & 0x80000000ul)
+    if (granted & kGenericRead)
         granted |= KEY_READ;
-    if (granted & 0x40000000ul)
+    if (granted & kGenericWrite)
         granted |= KEY_WRITE;
-    if (granted & 0x20000000ul)
+    if (granted & kGenericExecute)
         granted |= KEY_EXECUTE;
-    if (granted & (0x10000000ul | MAXIMUM_ALLOWED))
+    if (granted & (kGenericAll | kMaximumAllowed))
         granted |= KEY_ALL_ACCESS;
     return granted & 0x00FFFFFFul;
 }
@@ -751,6 +761,8 @@ long OpenOrCreate(HKEY parent, const char* subkey, const char* class_name, unsig
     Store& store = *target.store;
     const std::lock_guard<std::mutex> hold(store.lock);
     const bool ready = store.Ready();
+    if ((access & kMaximumAllowed) && !store.Writable())
+        granted &= ~kWriteRights; // what is allowed: reading
     if ((granted & kWriteRights) && !store.Writable())
         return win32::kAccessDenied;
     if (ready && store.Broken() != win32::kSuccess)
@@ -1260,7 +1272,7 @@ long Delete(HKEY key, const char* subkey, bool tree) {
     if (!subkey)
         return kInvalidParameter;
     HKEY opened = nullptr;
-    long status = OpenKey(key, subkey, DELETE | KEY_ENUMERATE_SUB_KEYS, &opened);
+    long status = OpenKey(key, subkey, kDelete | KEY_ENUMERATE_SUB_KEYS, &opened);
     if (status != win32::kSuccess)
         return status;
     if (IsRoot(opened))
