@@ -45,14 +45,21 @@ public:
     /// event held (which is closed). Throws DIEventE: the translated system code when creation
     /// fails; already_exists when the name was taken, in which case the
     /// existing event is not adopted. After a throw the object holds no event.
+    /// On POSIX systems: named as DIMutex says, security unused; a name that
+    /// cannot be an event gives name_has_backslash or name_too_long, one that
+    /// another kind holds uninitialized, another user's file access_denied.
     void Create(const char* name, reset_option reset, mode initial, SECURITY_ATTRIBUTES* security);
     /// Opens the existing event of the name with the access mask, in place
     /// of any event held (which is closed; it may be the same event). Throws DIEventE
     /// does_not_exist when it cannot be opened, whatever the system's reason; the object then holds
-    /// no event.
+    /// no event. On POSIX systems: inherit has no effect; the access mask
+    /// is kept as on Windows (Set, Reset and Pulse need modify_state, waits
+    /// synchronize).
     void Open(const char* name, access access, inherit_option inherit);
 
-    /// SetEvent, ResetEvent, PulseEvent: 1 on success, else 0.
+    /// SetEvent, ResetEvent, PulseEvent: 1 on success, else 0. On POSIX
+    /// systems: Pulse releases the waits begun before it (every one for a
+    /// manual event, one for an automatic one), then leaves the event reset.
     int Set() noexcept;
     int Reset() noexcept;
     int Pulse() noexcept;

@@ -3,6 +3,8 @@
 // and sets the variable to its "closed" value. The variable stays the
 // caller's: hand the handle on by setting the variable to the closed value
 // (or calling Close) before the scope ends. Its destructor never throws.
+// On POSIX systems it closes the library's handles (DIHandleSync.h); a
+// value that is not an open one is CloseHandle's failure.
 #pragma once
 
 #include "di/DIExport.h"

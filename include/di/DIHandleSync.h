@@ -3,6 +3,11 @@
 // abandoned mutex. Copies hold their own duplicate of the handle (so share
 // the kernel object); a copy that cannot be duplicated holds s_hInvalid and
 // every Lock on it fails. Derived classes say what Unlock means.
+//
+// On POSIX systems a handle is an entry of the library's own handle table
+// (a small non-null value, not a file descriptor) over an object the
+// library owns; a closed handle fails every call, as on Windows. Handles
+// are not inherited by child processes: they open named objects by name.
 #pragma once
 
 #include "di/DIExport.h"

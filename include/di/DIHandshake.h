@@ -12,6 +12,12 @@
 // a DIEventE from opening the events passes through. A handshake is never
 // copied; one that threw from Signal or Wait stays usable.
 //
+// On POSIX systems the partner process is watched through a pidfd (Linux
+// 5.3 or later; without one, or for a process id that names none,
+// Initialize throws invalid_process): its end is noticed within 10 ms,
+// the events at once. Initialize(HANDLE) takes a handle of the library's
+// (a process's, or any object a wait takes).
+//
 // Example: examples/mutex/main.cpp
 #pragma once
 

@@ -11,6 +11,9 @@ class DI_API DISemaphore : public DIHandleSync {
 public:
     /// Creates a semaphore with the counts and the name (unnamed when null).
     /// An existing semaphore of the name is opened and its own counts stand.
+    /// On POSIX systems: in shared memory, named as DIMutex says; a maximum
+    /// of 0 or past 0x7FFFFFFF, an initial count above it, a name that cannot
+    /// be one or that another kind holds leave it without a handle.
     DISemaphore(unsigned int maximum, const char* name, unsigned int initial);
     /// Holds a duplicate of other's handle: the same kernel semaphore.
     DISemaphore(const DISemaphore& other) = default;

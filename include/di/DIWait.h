@@ -15,6 +15,14 @@
 // deleted stays signalled, so a wait ends on it at once: its Deleted() says
 // so. Every wait ends within its timeout (0xFFFFFFFF: no limit).
 //
+// On POSIX systems the objects are the library's mutexes, semaphores,
+// events and registry watches (raw handles to them too), waited on in one
+// futex wait (FUTEX_WAITV, Linux 5.16 or later; before it, an object past
+// the first is looked at every 10 ms), and process handles, whose end is
+// noticed within 10 ms. A raw handle that is not open gives wait_failed
+// with code 6 (ERROR_INVALID_HANDLE), one object twice in a wait for all
+// wait_failed with code 87, as on Windows; the limits are Windows'.
+//
 // Example: examples/watch/main.cpp
 #pragma once
 
@@ -79,11 +87,16 @@ DI_API DIWaitResult DIWaitAny(const DIWaitItem* items, std::size_t count, unsign
 /// taking them all together. The system says that a mutex among them was
 /// abandoned, not which: then every DIHandleSync of the list has
 /// WasAbandoned() 1 (check the state each guards), else 0. Throws as
-/// DIWaitAny.
+/// DIWaitAny. On POSIX systems: the objects are taken one after another and
+/// those taken given back while one is missing, so another waiter may find
+/// one taken for that moment, and a Set of an automatic event in it may
+/// then count as the one it gives back.
 DI_API DIWaitResult DIWaitAll(const DIWaitItem* items, std::size_t count, unsigned long timeout);
 /// DIWaitAny for a thread that owns windows: messages sent to its windows
 /// by other threads and processes are dispatched while it waits, so they
 /// never block on it. Posted messages stay queued. At most 63 handles.
+/// On POSIX systems there are no window messages: it is DIWaitAny, with
+/// the same limit of 63.
 DI_API DIWaitResult DIWaitAnyDispatching(const DIWaitItem* items, std::size_t count,
                                          unsigned long timeout);
 

@@ -1,7 +1,5 @@
-// The process's handle table: segments of slots made on first use and
-// never freed, so that a lookup reads two pointers without a lock. Slots
-// are made and freed under one lock; a freed slot is used again, as
-// Windows reuses a handle value.
+// The process's handle table (Waitable.h): slots are made and freed under
+// one lock; a freed slot is used again, as Windows reuses a handle value.
 #include "internal/posix/Waitable.h"
 
 #include <cstddef>
@@ -10,19 +8,19 @@
 
 namespace di::detail {
 
+using handle_table::kSegments;
+using handle_table::kSegmentSlots;
+using handle_table::Slot;
+using handle_table::SlotOf;
+
+// Zero at load time, before any constructor runs, and never destroyed.
+std::atomic<Slot*> handle_table::segments[kSegments] = {};
+
 namespace {
 
-constexpr std::size_t kSegmentSlots = 4096;
-constexpr std::size_t kSegments = 4096; // about 16 million handles
-
-struct Slot {
-    std::atomic<Waitable*> object{nullptr};
-    std::atomic<std::uint32_t> access{0};
-};
-
+// What only the makers and closers of handles touch, under its lock.
 struct Table {
     std::mutex lock;
-    std::atomic<Slot*> segments[kSegments] = {};
     std::vector<std::size_t> free;
     std::size_t next = 0; // the first slot never used
 };
@@ -35,18 +33,6 @@ Table& TheTable() {
 
 HANDLE ToHandle(std::size_t index) noexcept {
     return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>((index + 1) * 4));
-}
-
-// The slot a handle names, or null for a value that names none.
-Slot* SlotOf(HANDLE handle) noexcept {
-    const auto value = reinterpret_cast<std::uintptr_t>(handle);
-    if (value == 0 || value % 4 != 0)
-        return nullptr;
-    const std::uintptr_t index = value / 4 - 1;
-    if (index >= kSegmentSlots * kSegments)
-        return nullptr;
-    Slot* segment = TheTable().segments[index / kSegmentSlots].load(std::memory_order_acquire);
-    return segment ? &segment[index % kSegmentSlots] : nullptr;
 }
 
 } // namespace
@@ -64,7 +50,7 @@ HANDLE MakeHandle(Waitable* object, std::uint32_t access) noexcept {
             table.free.pop_back();
         } else if (table.next < kSegmentSlots * kSegments) {
             index = table.next;
-            std::atomic<Slot*>& segment = table.segments[index / kSegmentSlots];
+            std::atomic<Slot*>& segment = handle_table::segments[index / kSegmentSlots];
             if (!segment.load(std::memory_order_relaxed))
                 segment.store(new Slot[kSegmentSlots], std::memory_order_release);
             ++table.next;
@@ -72,7 +58,7 @@ HANDLE MakeHandle(Waitable* object, std::uint32_t access) noexcept {
             object->DeleteReference();
             return nullptr;
         }
-        slot = &table.segments[index / kSegmentSlots].load(
+        slot = &handle_table::segments[index / kSegmentSlots].load(
             std::memory_order_relaxed)[index % kSegmentSlots];
         slot->access.store(access, std::memory_order_relaxed);
         slot->object.store(object, std::memory_order_release);
@@ -81,16 +67,6 @@ HANDLE MakeHandle(Waitable* object, std::uint32_t access) noexcept {
         return nullptr;
     }
     return ToHandle(index);
-}
-
-Waitable* HandleObject(HANDLE handle, std::uint32_t* access) noexcept {
-    Slot* slot = SlotOf(handle);
-    if (!slot)
-        return nullptr;
-    Waitable* object = slot->object.load(std::memory_order_acquire);
-    if (object && access)
-        *access = slot->access.load(std::memory_order_relaxed);
-    return object;
 }
 
 bool CloseHandle(HANDLE handle) noexcept {

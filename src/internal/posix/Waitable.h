@@ -27,6 +27,7 @@
 #include "di/DIWin32Types.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace di::detail {
@@ -101,12 +102,44 @@ constexpr std::uint32_t kAccessModifyState = 0x0002;
 constexpr std::uint32_t kAccessSynchronize = 0x100000;
 constexpr std::uint32_t kAccessAll = 0x1F0003;
 
+/// The handle table's slots, in segments made on first use and never freed
+/// (HandleTable.cpp), so that a lookup reads two pointers without a lock.
+namespace handle_table {
+struct Slot {
+    std::atomic<Waitable*> object{nullptr};
+    std::atomic<std::uint32_t> access{0};
+};
+constexpr std::size_t kSegmentSlots = 4096;
+constexpr std::size_t kSegments = 4096; // about 16 million handles
+extern std::atomic<Slot*> segments[kSegments];
+
+/// The slot a handle value names (index + 1, times 4), or null.
+inline Slot* SlotOf(HANDLE handle) noexcept {
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    if (value == 0 || value % 4 != 0)
+        return nullptr;
+    const std::uintptr_t index = value / 4 - 1;
+    if (index >= kSegmentSlots * kSegments)
+        return nullptr;
+    Slot* segment = segments[index / kSegmentSlots].load(std::memory_order_acquire);
+    return segment ? &segment[index % kSegmentSlots] : nullptr;
+}
+} // namespace handle_table
+
 /// A new handle for object, taking over one reference (dropped when no
 /// handle can be made: null then).
 HANDLE MakeHandle(Waitable* object, std::uint32_t access = kAccessAll) noexcept;
 /// The object of an open handle (no reference added; valid while the
 /// handle is open), or null. access receives the handle's access.
-Waitable* HandleObject(HANDLE handle, std::uint32_t* access = nullptr) noexcept;
+inline Waitable* HandleObject(HANDLE handle, std::uint32_t* access = nullptr) noexcept {
+    handle_table::Slot* slot = handle_table::SlotOf(handle);
+    if (!slot)
+        return nullptr;
+    Waitable* object = slot->object.load(std::memory_order_acquire);
+    if (object && access)
+        *access = slot->access.load(std::memory_order_relaxed);
+    return object;
+}
 /// Closes the handle: false when it is not open.
 bool CloseHandle(HANDLE handle) noexcept;
 /// A new handle to the same object with the same access, or null.

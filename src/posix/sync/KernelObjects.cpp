@@ -61,8 +61,9 @@ public:
             return Result(pthread_mutex_trylock(Mutex()));
         if (timeout == kInfinite)
             return Result(pthread_mutex_lock(Mutex()));
-        const timespec until = MonotonicAfter(timeout);
-        return Result(pthread_mutex_clocklock(Mutex(), CLOCK_MONOTONIC, &until));
+        // A bounded wait tries and sleeps on the mutex's word itself, on
+        // CLOCK_MONOTONIC, as a wait on several objects does.
+        return SharedWaitable::Wait(timeout);
     }
 
     // A sleeper sleeps on the mutex's own futex word, with the waiters bit

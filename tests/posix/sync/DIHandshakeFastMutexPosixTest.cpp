@@ -109,10 +109,10 @@ constexpr int kRounds = 2000;
 // counter they share is never changed by two at once.
 template <class Lock> void CountUnder(Lock& lock) {
     long counter = 0;
+    std::vector<Lock> copies(kThreads, lock); // copies are made on one thread
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&lock, &counter] {
-            Lock mine(lock);
+    for (Lock& mine : copies)
+        threads.emplace_back([&mine, &counter] {
             for (int i = 0; i < kRounds; ++i) {
                 if (!mine.Lock(kGuard))
                     return;
