@@ -423,28 +423,37 @@ private:
 class Transaction {
 public:
     Transaction(Store& store, bool write) : store_(store), write_(write) {
-        status_ = FromSqlite(sqlite3_exec(store.Db(), write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr,
-                                          nullptr, nullptr));
+        status_ = Run(write ? "BEGIN IMMEDIATE" : "BEGIN");
         open_ = status_ == win32::kSuccess;
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction() {
-        if (open_)
+        if (open_ && Run("ROLLBACK") != win32::kSuccess)
             sqlite3_exec(store_.Db(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     long Status() const { return status_; }
     long Commit() {
-        const int rc = sqlite3_exec(store_.Db(), "COMMIT", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) {
+        const long status = Run("COMMIT");
+        if (status == win32::kSuccess) {
             open_ = false;
             if (write_)
                 store_.Notify();
         }
-        return FromSqlite(rc);
+        return status;
     }
 
 private:
+    // The statement prepared once (sql is one of the literals above).
+    long Run(const char* sql) {
+        sqlite3_stmt* const statement = store_.Statement(sql);
+        if (!statement)
+            return FromSqlite(sqlite3_errcode(store_.Db()));
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        return FromSqlite(rc);
+    }
+
     Store& store_;
     bool write_;
     bool open_ = false;
