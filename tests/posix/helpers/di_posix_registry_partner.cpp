@@ -10,7 +10,9 @@
 //   machine PATH                opens PATH below HKEY_LOCAL_MACHINE for
 //                               writing, then for reading, and prints how
 //                               each went ("state <error state>", or the
-//                               exception's reason)
+//                               exception's reason), then writes a value
+//                               to the root opened with MAXIMUM_ALLOWED
+//                               ("write <error state>")
 //   wellknown                   AppKey per user before its keys exist, then
 //                               makes them and prints what the company,
 //                               product and application keys hold (this
@@ -140,6 +142,8 @@ int main(int argc, char** argv) {
         if (command == "machine" && argc == 3) {
             TryOpen(argv[2], KEY_ALL_ACCESS);
             TryOpen(argv[2], KEY_READ);
+            DIRegKey root(DIRegKey::LocalMachine(), "", 0x02000000); // MAXIMUM_ALLOWED
+            std::printf("write %d\n", root.Write("v", 1ul) ? 0 : root.ErrorState());
             return 0;
         }
     } catch (const DIE& e) {

@@ -191,7 +191,8 @@ TEST(DIRegKeyMachineStoreTest, UnwritableMachineStoreRefusesWriteAccess) {
     const ditest::PartnerResult opened =
         RunPartner({"machine", "Software"}, {"DI_REGISTRY_MACHINE_DIR=/dev/null/registry"});
     EXPECT_EQ(0, opened.exitCode);
-    EXPECT_EQ("2\n1\n", opened.output); // access_denied, then invalid_subkey_name
+    // access_denied, then invalid_subkey_name; what is allowed is reading.
+    EXPECT_EQ("2\n1\nwrite 2\n", opened.output);
 }
 
 // A store file that is not one (anyone may write the file): every key
@@ -208,7 +209,7 @@ TEST(DIRegKeyMachineStoreTest, ForeignFileReadsAsState5) {
     const ditest::PartnerResult opened =
         RunPartner({"machine", "Software"}, {"DI_REGISTRY_MACHINE_DIR=" + folder});
     EXPECT_EQ(0, opened.exitCode);
-    EXPECT_EQ("state 5\nstate 5\n", opened.output);
+    EXPECT_EQ("state 5\nstate 5\nwrite 5\n", opened.output);
     std::filesystem::remove_all(folder);
 }
 
