@@ -132,9 +132,13 @@ bool StoreIntact() {
 
 TEST_F(DIRegKeyProcessTest, WriterKilledAtRandomPointsLosesNoFinishedWrite) {
     constexpr unsigned long kWrites = 10000;
-    const unsigned seed = static_cast<unsigned>(
-        std::chrono::steady_clock::now().time_since_epoch().count() & 0x7FFFFFFF);
-    std::printf("kill points seeded with %u\n", seed);
+    // A run is replayed with DI_REGISTRY_KILL_SEED set to the seed it printed.
+    const char* const given = std::getenv("DI_REGISTRY_KILL_SEED");
+    const unsigned seed =
+        given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+              : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count() &
+                                      0x7FFFFFFF);
+    std::printf("kill points seeded with %u (DI_REGISTRY_KILL_SEED)\n", seed);
     std::mt19937 random(seed);
     std::uniform_int_distribution<unsigned long> killAfter(1, 1500);
 
