@@ -6,6 +6,7 @@
 
 #include "common/CaseName.h"
 #include "di/DIRegKeyWatch.h"
+#include "di/DIWait.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,23 @@ TEST_F(DIRegKeyWatchTest, WaitingThreadWokenByAWrite) {
     waiter.join();
     EXPECT_EQ(1, wrote);
     EXPECT_EQ(DIRegKeyWatch::changed, outcome.load());
+}
+
+// DIWaitAny waits on the watch's handle and arms the watch again when it
+// ends on it; a deleted key ends every such wait at once.
+TEST_F(DIRegKeyWatchTest, DIWaitAnyTakesTheWatch) {
+    DIRegKey key = Key();
+    DIRegKey(key, "sub", KEY_ALL_ACCESS, "", nullptr);
+    DIRegKeyWatch watch(key, "sub", DIRegKeyWatch::values, DIRegKeyWatch::key_only, 0);
+    const DIWaitItem items[] = {watch};
+    EXPECT_TRUE(DIWaitAny(items, 1, 0).TimedOut());
+    ASSERT_EQ(0, RunPartner({"write", Path() + "\\sub", "0", "1", "-1"}).exitCode);
+    EXPECT_EQ(0, DIWaitAny(items, 1, kLongWait).index);
+    EXPECT_EQ(DIRegKeyWatch::timed_out, watch.Wait(0)); // armed again by the wait
+    EXPECT_EQ(1, key.DeleteKey("sub"));
+    EXPECT_EQ(0, DIWaitAny(items, 1, kLongWait).index);
+    EXPECT_EQ(1, watch.Deleted());
+    EXPECT_EQ(0, DIWaitAny(items, 1, 0).index); // at once, every time
 }
 
 struct FilterCase {
