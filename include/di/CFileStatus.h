@@ -2,6 +2,7 @@
 // MFC record of the same name: its three times, its size, its attribute byte
 // (the low byte of the Win32 file attributes) and its full name. A time of 0
 // means that the time is not known, or, when applying a status, not given.
+// On POSIX systems the attribute byte is 0x01 (read-only) or 0x80 (normal).
 #pragma once
 
 #include "di/CTime.h"

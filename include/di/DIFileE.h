@@ -46,6 +46,10 @@ public:
     void Reason(long code);
 
     /// The Win32 error code this exception was built from, 0 when none.
+    /// On POSIX systems the library's throws carry the Win32 code that the
+    /// system's errno stands for (ENOENT 2, EACCES 5, EEXIST 80, ...; a
+    /// value without one 0x20000000 | errno), so the reasons are Windows';
+    /// DINTErrorMessage there reads errno values, not these codes.
     unsigned long OSError() const { return osError_; }
 
     /// os_failure for the Win32 file, disk, sharing and network codes of the

@@ -12,6 +12,16 @@
 // the system. The base is std::iostream rather than std::fstream, because a
 // standard file stream cannot be opened with a share mode.
 //
+// On POSIX systems the file is made with O_CREAT | O_EXCL (never through a
+// link), mode 0600 whatever the umask, and the stream keeps the descriptor
+// it was made with. There are no share modes: every opener the permissions
+// admit is admitted. The attributes reduce to the permissions: read-only is
+// the lack of every write permission (ReadOnly(1) takes them all away,
+// ReadOnly(0) gives the owner's back), normal is a file that is not
+// read-only, and hidden does not exist (Hidden() is 0, Hidden(1) does
+// nothing). A process that ends without running the destructor (killed by a
+// signal, _exit, abort) leaves the file on disk, as on Windows.
+//
 // Example: examples/tempfile/main.cpp
 #pragma once
 
@@ -61,7 +71,9 @@ public:
     /// the C runtime has no descriptor or stream left for it (then the code
     /// the runtime kept, or the one its errno stands for, for example
     /// ERROR_TOO_MANY_OPEN_FILES). When opening fails the new file is
-    /// deleted again.
+    /// deleted again. On POSIX systems protection is checked but refuses
+    /// nobody, hidden is ignored, and text mode is binary mode (no line-end
+    /// translation, as for a standard file stream there).
     explicit DITempFile(const RWCString& directory = DITempDirectory(), int attributes = normal,
                         int mode = std::ios_base::in | std::ios_base::out, int protection = sh_read,
                         int actions = 0);
@@ -74,7 +86,11 @@ public:
     /// the overwrite goes on to the end of the file), then deletes the file. Whatever
     /// fails is skipped; nothing throws. While another opener still has the
     /// file open, the overwrite is skipped, and so is the deletion unless
-    /// that opener admits it. Without delete_file the file stays.
+    /// that opener admits it. Without delete_file the file stays. On POSIX
+    /// systems no opener stands in the way: the name goes and an opener keeps
+    /// reading what it holds (the overwrite included); the overwrite goes
+    /// only to the file this object made, never through a link or to
+    /// another file that has taken the name.
     ~DITempFile() override;
 
     /// The file's full name.
@@ -99,7 +115,9 @@ public:
     /// 1 when the file's attributes can be read and include the attribute,
     /// else 0 (also when the file is gone). Normal() is 1 only where the
     /// system reports FILE_ATTRIBUTE_NORMAL, which it does for a file with
-    /// no other attribute (Wine reports FILE_ATTRIBUTE_ARCHIVE instead).
+    /// no other attribute (Wine reports FILE_ATTRIBUTE_ARCHIVE instead). On
+    /// POSIX systems: Hidden() is always 0, Normal() is 1 when the file is
+    /// not read-only.
     int Hidden() const { return FileAttribute(hidden); }
     int ReadOnly() const { return FileAttribute(read_only); }
     int Normal() const { return FileAttribute(normal); }
@@ -114,6 +132,9 @@ public:
     /// The file's times, size, attribute byte and full name. Throws DIFileE
     /// with reason status_unavailable and the file name as explanation when
     /// they cannot be read. Times the file system does not keep read as 0.
+    /// On POSIX systems the attribute byte is read_only or normal, the
+    /// creation time is the birth time where the file system keeps one, and
+    /// a full name of 260 bytes or more (which POSIX allows) cannot be read.
     CFileStatus FileStatus() const;
     /// Applies status to the file: when it gives a last-write time, that time
     /// and the given ones of last access and creation (0 leaves a time as it
@@ -125,7 +146,9 @@ public:
     /// DIFileE with GetLastError()'s code when a step fails, with code 87
     /// (ERROR_INVALID_PARAMETER) for a time that a file time cannot hold;
     /// nothing is changed when the attributes cannot be read or a time is
-    /// out of range.
+    /// out of range. On POSIX systems the creation time is checked but not
+    /// set, only the read-only bit of the attribute byte counts, and the
+    /// name itself is changed, never a link's target.
     void FileStatus(const CFileStatus& status);
 
 private:

@@ -17,4 +17,9 @@
 /// also under the long-path setting) is refused before the system is asked:
 /// DIFileE with code 206 (ERROR_FILENAME_EXCED_RANGE) and the explanation
 /// "Path too long for a temporary file name: ...".
+/// On POSIX systems the name is the directory, '/', "DI", eight hexadecimal
+/// digits and ".tmp", made with O_CREAT | O_EXCL (never through a link),
+/// mode 0600; a directory that is empty, missing or no directory gives 267
+/// (ERROR_DIRECTORY, as Windows answers), and the limit is PATH_MAX - 16
+/// bytes (without the directory's closing '/'), so long paths work.
 DI_API RWCString DITempFileName(const RWCString& directory, int keep);
