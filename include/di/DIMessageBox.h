@@ -12,4 +12,12 @@
 /// Returns the button that closed the box, or 0 when no box could be shown
 /// (no display, for one). With a null caption and an empty command line
 /// throws DICommandLineE; a failed window-class registration throws DIE.
+/// On POSIX systems there is no window system: the box is written to the
+/// standard error stream in one piece, as "caption: text" on a line (and,
+/// for more than one button, "caption: [Button] (the default button)"),
+/// and answered at once with its default button (MB_DEFBUTTON1 to 4; one
+/// that the box lacks counts as the first); the icon bits are ignored.
+/// The null caption is argument 0 as given, nothing appended. 0 when the
+/// stream takes nothing (closed, full, a pipe without reader: no SIGPIPE)
+/// or the type names none of the seven button sets.
 DI_API int DIMessageBox(const char* text, unsigned int type, unsigned int, const char* caption);

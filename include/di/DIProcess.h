@@ -13,6 +13,9 @@ public:
     /// text with its %NAME% references expanded from the environment
     /// (ExpandEnvironmentStringsA); references to unknown names stay as
     /// written. Never fails: when the expansion fails the result is text
-    /// unchanged, and a null text gives an empty string.
+    /// unchanged, and a null text gives an empty string. On POSIX systems
+    /// names match exactly (the environment is case-sensitive), an unknown
+    /// reference stays whole and its closing '%' opens no other, and the
+    /// expansion cannot fail.
     static RWCString Expand(const char* text);
 };
