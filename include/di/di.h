@@ -39,6 +39,16 @@
  * used from any thread, one call at a time; closing it while another thread
  * uses it lets that call finish first. Each kind has its own close function,
  * which returns DI_E_INVALID_HANDLE for a handle already closed.
+ *
+ * On POSIX systems: the functions are exported from libdi.so (or in
+ * libdi.a) and run the same code over the POSIX side of the C++ classes;
+ * DI_CALL is empty. Texts are UTF-8. di_last_system_code gives the Win32
+ * code that the system's errno value stands for (ENOENT 2, EACCES 5, ...;
+ * one without a counterpart as 0x20000000 | errno), so a caller sees the
+ * numbers Windows gives for the same failure. Where a section differs it
+ * says so. Not on POSIX systems yet, a link error there:
+ * di_system_error_text, di_temp_directory, di_current_directory and
+ * di_temp_file_name.
  */
 #ifndef DI_DI_H
 #define DI_DI_H
@@ -221,7 +231,9 @@ typedef struct di_os_version_s {
 #define DI_OS_WIN95 2
 #define DI_OS_WINNT 3
 
-/** The version into *version. */
+/** The version into *version. On POSIX systems: the first three numbers
+ * of the kernel's release (uname) and DI_OS_OTHER; the additional text is
+ * the system's name, release and version. */
 DI_C_API di_status DI_CALL di_os_version_get(di_os_version* version);
 /** The system's additional text (on NT the service pack), into the caller's
  * buffer. */
@@ -231,6 +243,10 @@ DI_C_API di_status DI_CALL di_os_additional_info(char* buffer, size_t size, size
 
 /** An open registry key. */
 typedef struct di_regkey_s* di_regkey;
+
+/* On POSIX systems the registry is DIRegKey's store (DIRegKey.h): the
+ * per-user keys below $XDG_CONFIG_HOME (else ~/.config), the machine's in
+ * $DI_REGISTRY_MACHINE_DIR, one store serving both views. */
 
 /** The predefined roots of di_regkey_root. */
 #define DI_HKEY_CLASSES_ROOT 0
@@ -325,6 +341,10 @@ typedef struct di_mutex_s* di_mutex;
 typedef struct di_semaphore_s* di_semaphore;
 typedef struct di_event_s* di_event;
 
+/* On POSIX systems the names are Windows' (one namespace for the three
+ * kinds), mapped to files below /dev/shm as DIMutex.h says; a mutex whose
+ * owning thread or process ended is abandoned, as on Windows. */
+
 /** Waits without limit. */
 #define DI_INFINITE 0xFFFFFFFFu
 
@@ -399,7 +419,9 @@ typedef struct di_version_fixed_s {
 
 /** Reads the version resource of the module file path (the running program
  * when null) into *version. DI_E_NOT_FOUND (no such file),
- * DI_E_NO_VERSION_INFO, DI_E_READ_FAILED (a resource that fails its checks). */
+ * DI_E_NO_VERSION_INFO, DI_E_READ_FAILED (a resource that fails its checks).
+ * On POSIX systems: a Windows module read from its file; null reads the
+ * block that di_add_version_info (CMake) embedded in the program. */
 DI_C_API di_status DI_CALL di_version_open(const char* path, di_version* version);
 DI_C_API di_status DI_CALL di_version_close(di_version version);
 /** The fixed part into *fixed. */
@@ -420,7 +442,9 @@ typedef struct di_dll_s* di_dll;
 typedef void (*di_symbol)(void);
 
 /** Loads the library path (a bare name is searched for) into *dll;
- * DI_E_LOAD_FAILED with the system's code. */
+ * DI_E_LOAD_FAILED with the system's code. On POSIX systems: a shared
+ * object (dlopen), the code that of the errno value found for the file (2
+ * for one that is not there). */
 DI_C_API di_status DI_CALL di_dll_load(const char* path, di_dll* dll);
 /** The address of the export name into *symbol; DI_E_NOT_FOUND. */
 DI_C_API di_status DI_CALL di_dll_symbol(di_dll dll, const char* name, di_symbol* symbol);
@@ -436,7 +460,12 @@ DI_C_API di_status DI_CALL di_dll_close(di_dll dll);
  * directory, the system directories and the PATH (never the current
  * directory; ".exe" is added when it has no extension); the child inherits
  * the handles of its standard streams only and runs in a job of its own,
- * so di_child_kill ends it with every process it started. */
+ * so di_child_kill ends it with every process it started.
+ * On POSIX systems, as DIChildProcess.h says: the child gets the arguments
+ * as they are, a program without a '/' is searched on PATH, the child leads
+ * a session of its own that di_child_kill ends, exit codes are 0 to 255
+ * (1 after di_child_kill, 128 + N after signal N), di_child_set_no_window
+ * changes nothing, and environment names are compared byte for byte. */
 typedef struct di_child_s* di_child;
 
 /** The standard streams of di_child_set_stream. */
@@ -575,6 +604,10 @@ DI_C_API di_status DI_CALL di_regkey_watch_deleted(di_regkey_watch watch, int* d
 DI_C_API di_status DI_CALL di_regkey_watch_close(di_regkey_watch watch);
 
 /* ---- Waits on several objects ---------------------------------------------- */
+
+/* On POSIX systems the objects are the library's own (a child is a pidfd:
+ * where the kernel has no pidfd_open, a started child in the array gives
+ * DI_E_SYSTEM). */
 
 /** The most objects one wait takes: the system's limit of handles. */
 #define DI_WAIT_MAXIMUM 64

@@ -22,9 +22,13 @@ di_status Succeed() noexcept;
 /// Records the exception being handled (inside a catch) and returns its status.
 di_status FailFromException() noexcept;
 
+/// What the platform does as a call of di.h begins (see CApiPlatform.cpp).
+void BeginCall() noexcept;
+
 /// Runs body (returning a di_status; DI_OK after a success that it did not
 /// record itself) and records the outcome. Any exception becomes a status.
 template <class Body> di_status Run(Body&& body) noexcept {
+    BeginCall();
     try {
         const di_status status = body();
         return status == DI_OK ? Succeed() : status;
@@ -56,7 +60,19 @@ void* AllocateBlock(std::size_t size) noexcept;
 
 /// True when the NUL-terminated text is text of the process's ANSI code page.
 bool IsCodePageText(const char* text);
-/// The system's last error code of the calling thread (GetLastError).
+/// The system's last error code of the calling thread as a Win32 code
+/// (GetLastError; on POSIX systems the code errno stands for, 0 for none).
 std::uint32_t SystemCodeNow() noexcept;
+/// Clears the calling thread's last error (SetLastError(0), errno = 0).
+void ResetSystemCode() noexcept;
+/// A system error value that the C++ classes report (DIDLL's reason,
+/// DIChildProcessE::SystemCode) as a Win32 code: on Windows itself, on
+/// POSIX systems, where it is an errno value, the code that stands for it.
+std::uint32_t SystemCodeOf(unsigned long value) noexcept;
+/// The code behind a lock or wait of a named object that gave 0 after
+/// ResetSystemCode: 0 or WAIT_TIMEOUT when time ran out.
+std::uint32_t FailedWaitCode() noexcept;
+/// Deletes the file name, quietly (a file the caller was not given).
+void RemoveFile(const char* name) noexcept;
 
 } // namespace di::capi

@@ -13,8 +13,6 @@ using namespace di::capi;
 
 namespace {
 
-using HeldChild = std::shared_ptr<Held<DIChildProcess>>;
-
 DIChildProcess::stream_mode ModeOf(int mode) {
     switch (mode) {
     case DI_STREAM_NULL:
@@ -70,53 +68,41 @@ di_status DI_CALL di_child_create(const char* program, const char* const* args, 
 }
 
 di_status DI_CALL di_child_close(di_child child) {
-    return Run([&] { return Remove(child, Kind::child); });
+    return Close(child, Kind::child);
 }
 
 di_status DI_CALL di_child_set_directory(di_child child, const char* directory) {
-    return Run([&]() -> di_status {
-        HeldChild held;
-        if (di_status s = Find(child, Kind::child, held); s != DI_OK)
-            return s;
+    return RunOn<DIChildProcess>(child, Kind::child, [&](DIChildProcess& process) -> di_status {
         if (di_status s = RequireText(directory, "The directory", true); s != DI_OK)
             return s;
-        held->value.Directory(directory);
+        process.Directory(directory);
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_child_set_env(di_child child, const char* name, const char* value) {
-    return Run([&]() -> di_status {
-        HeldChild held;
-        if (di_status s = Find(child, Kind::child, held); s != DI_OK)
-            return s;
+    return RunOn<DIChildProcess>(child, Kind::child, [&](DIChildProcess& process) -> di_status {
         if (di_status s = RequireText(name, "The variable's name"); s != DI_OK)
             return s;
         if (di_status s = RequireText(value, "The variable's value", true); s != DI_OK)
             return s;
         if (value == nullptr)
-            held->value.RemoveEnvironment(name);
+            process.RemoveEnvironment(name);
         else
-            held->value.Environment(name, value);
+            process.Environment(name, value);
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_child_clear_env(di_child child) {
-    return Run([&]() -> di_status {
-        HeldChild held;
-        if (di_status s = Find(child, Kind::child, held); s != DI_OK)
-            return s;
-        held->value.ClearEnvironment();
+    return RunOn<DIChildProcess>(child, Kind::child, [&](DIChildProcess& process) -> di_status {
+        process.ClearEnvironment();
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_child_set_stream(di_child child, int stream, int mode, const char* path) {
-    return Run([&]() -> di_status {
-        HeldChild held;
-        if (di_status s = Find(child, Kind::child, held); s != DI_OK)
-            return s;
+    return RunOn<DIChildProcess>(child, Kind::child, [&](DIChildProcess& process) -> di_status {
         if (mode < DI_STREAM_INHERIT || mode > DI_STREAM_MERGED)
             return Fail(DI_E_INVALID_ARGUMENT, "No such stream mode");
         // The path is read for a file only.
@@ -125,13 +111,13 @@ di_status DI_CALL di_child_set_stream(di_child child, int stream, int mode, cons
             return s;
         switch (stream) {
         case DI_CHILD_INPUT:
-            held->value.Input(ModeOf(mode), file);
+            process.Input(ModeOf(mode), file);
             return DI_OK;
         case DI_CHILD_OUTPUT:
-            held->value.Output(ModeOf(mode), file);
+            process.Output(ModeOf(mode), file);
             return DI_OK;
         case DI_CHILD_ERROR:
-            held->value.Error(ModeOf(mode), file);
+            process.Error(ModeOf(mode), file);
             return DI_OK;
         default:
             return Fail(DI_E_INVALID_ARGUMENT, "No such standard stream");
@@ -140,32 +126,23 @@ di_status DI_CALL di_child_set_stream(di_child child, int stream, int mode, cons
 }
 
 di_status DI_CALL di_child_set_kill_on_close(di_child child, int on) {
-    return Run([&]() -> di_status {
-        HeldChild held;
-        if (di_status s = Find(child, Kind::child, held); s != DI_OK)
-            return s;
-        held->value.KillOnClose(on != 0 ? 1 : 0);
+    return RunOn<DIChildProcess>(child, Kind::child, [&](DIChildProcess& process) -> di_status {
+        process.KillOnClose(on != 0 ? 1 : 0);
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_child_set_no_window(di_child child, int on) {
-    return Run([&]() -> di_status {
-        HeldChild held;
-        if (di_status s = Find(child, Kind::child, held); s != DI_OK)
-            return s;
-        held->value.NoWindow(on != 0 ? 1 : 0);
+    return RunOn<DIChildProcess>(child, Kind::child, [&](DIChildProcess& process) -> di_status {
+        process.NoWindow(on != 0 ? 1 : 0);
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_child_start(di_child child) {
-    return Run([&]() -> di_status {
-        HeldChild held;
-        if (di_status s = Find(child, Kind::child, held); s != DI_OK)
-            return s;
+    return RunOn<DIChildProcess>(child, Kind::child, [&](DIChildProcess& process) -> di_status {
         try {
-            held->value.Start();
+            process.Start();
         } catch (DIChildProcessE& e) {
             // What Start refuses as an argument is one the command line
             // cannot carry, as di_cmdline_quote says it.
@@ -173,55 +150,43 @@ di_status DI_CALL di_child_start(di_child child) {
                 throw;
             return Fail(DI_E_INVALID_COMMAND_LINE,
                         e.Explanation() != nullptr ? e.Explanation() : "",
-                        static_cast<std::uint32_t>(e.SystemCode()));
+                        SystemCodeOf(e.SystemCode()));
         }
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_child_id(di_child child, uint32_t* id) {
-    return Run([&]() -> di_status {
-        HeldChild held;
-        if (di_status s = Find(child, Kind::child, held); s != DI_OK)
-            return s;
+    return RunOn<DIChildProcess>(child, Kind::child, [&](DIChildProcess& process) -> di_status {
         if (di_status s = RequirePointer(id, "id"); s != DI_OK)
             return s;
-        if (held->value.Handle() == nullptr)
+        if (process.Id() == 0) // no child has id 0
             return Fail(DI_E_NOT_STARTED, "The child process has not been started");
-        *id = static_cast<uint32_t>(held->value.Id());
+        *id = static_cast<uint32_t>(process.Id());
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_child_wait(di_child child, uint32_t timeout) {
-    return Run([&]() -> di_status {
-        HeldChild held;
-        if (di_status s = Find(child, Kind::child, held); s != DI_OK)
-            return s;
-        if (!held->value.Wait(timeout))
+    return RunOn<DIChildProcess>(child, Kind::child, [&](DIChildProcess& process) -> di_status {
+        if (!process.Wait(timeout))
             return Fail(DI_E_TIMEOUT, "The child process did not end in time");
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_child_exit_code(di_child child, uint32_t* code) {
-    return Run([&]() -> di_status {
-        HeldChild held;
-        if (di_status s = Find(child, Kind::child, held); s != DI_OK)
-            return s;
+    return RunOn<DIChildProcess>(child, Kind::child, [&](DIChildProcess& process) -> di_status {
         if (di_status s = RequirePointer(code, "code"); s != DI_OK)
             return s;
-        *code = static_cast<uint32_t>(held->value.ExitCode());
+        *code = static_cast<uint32_t>(process.ExitCode());
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_child_kill(di_child child) {
-    return Run([&]() -> di_status {
-        HeldChild held;
-        if (di_status s = Find(child, Kind::child, held); s != DI_OK)
-            return s;
-        held->value.Kill();
+    return RunOn<DIChildProcess>(child, Kind::child, [&](DIChildProcess& process) -> di_status {
+        process.Kill();
         return DI_OK;
     });
 }
@@ -229,10 +194,7 @@ di_status DI_CALL di_child_kill(di_child child) {
 di_status DI_CALL di_child_communicate(di_child child, const void* input, size_t input_size,
                                        uint32_t timeout, char** output, size_t* output_size,
                                        char** error, size_t* error_size, int* timed_out) {
-    return Run([&]() -> di_status {
-        HeldChild held;
-        if (di_status s = Find(child, Kind::child, held); s != DI_OK)
-            return s;
+    return RunOn<DIChildProcess>(child, Kind::child, [&](DIChildProcess& process) -> di_status {
         if (input_size > 0)
             if (di_status s = RequirePointer(input, "input"); s != DI_OK)
                 return s;
@@ -244,7 +206,7 @@ di_status DI_CALL di_child_communicate(di_child child, const void* input, size_t
                            static_cast<unsigned>(input_size));
         RWCString out;
         RWCString err;
-        const int ended = held->value.Communicate(in, out, err, timeout);
+        const int ended = process.Communicate(in, out, err, timeout);
         // Both blocks or neither.
         char* outBlock = nullptr;
         char* errBlock = nullptr;

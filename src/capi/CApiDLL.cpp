@@ -21,32 +21,31 @@ di_status DI_CALL di_dll_load(const char* path, di_dll* dll) {
             loaded = std::make_unique<DIDLL>(path);
         } catch (DIE& e) {
             // DIDLL's reason is the system's code.
-            return Fail(DI_E_LOAD_FAILED, e.Explanation(), static_cast<uint32_t>(e.Reason()));
+            return Fail(DI_E_LOAD_FAILED, e.Explanation(),
+                        SystemCodeOf(static_cast<unsigned long>(e.Reason())));
         }
         return MakeHandle<std::unique_ptr<DIDLL>>(Kind::dll, dll, std::move(loaded));
     });
 }
 
 di_status DI_CALL di_dll_symbol(di_dll dll, const char* name, di_symbol* symbol) {
-    return Run([&]() -> di_status {
-        std::shared_ptr<Held<std::unique_ptr<DIDLL>>> held;
-        if (di_status s = Find(dll, Kind::dll, held); s != DI_OK)
-            return s;
-        if (di_status s = RequirePointer(symbol, "symbol"); s != DI_OK)
-            return s;
-        if (di_status s = RequireText(name, "The export name"); s != DI_OK)
-            return s;
-        const DIDLL::Function address = held->value->GetFunctionAddress(name);
-        if (address == nullptr)
-            return Fail(DI_E_NOT_FOUND, std::string("The library has no export ") + name,
-                        SystemCodeNow());
-        *symbol = reinterpret_cast<di_symbol>(address);
-        return DI_OK;
-    });
+    return RunOn<std::unique_ptr<DIDLL>>(
+        dll, Kind::dll, [&](std::unique_ptr<DIDLL>& loaded) -> di_status {
+            if (di_status s = RequirePointer(symbol, "symbol"); s != DI_OK)
+                return s;
+            if (di_status s = RequireText(name, "The export name"); s != DI_OK)
+                return s;
+            const DIDLL::Function address = loaded->GetFunctionAddress(name);
+            if (address == nullptr)
+                return Fail(DI_E_NOT_FOUND, std::string("The library has no export ") + name,
+                            SystemCodeNow());
+            *symbol = reinterpret_cast<di_symbol>(address);
+            return DI_OK;
+        });
 }
 
 di_status DI_CALL di_dll_close(di_dll dll) {
-    return Run([&] { return Remove(dll, Kind::dll); });
+    return Close(dll, Kind::dll);
 }
 
 } // extern "C"

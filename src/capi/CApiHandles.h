@@ -63,4 +63,20 @@ template <class H> di_status Remove(H handle, Kind kind) noexcept {
     return RemoveHandle(reinterpret_cast<std::uintptr_t>(handle), kind);
 }
 
+/// The body of a function of di.h on one handle: finds the T behind handle
+/// (or fails with the lookup's status), then runs body(T&) under Run.
+template <class T, class H, class Body> di_status RunOn(H handle, Kind kind, Body&& body) noexcept {
+    return Run([&]() -> di_status {
+        std::shared_ptr<Held<T>> held;
+        if (di_status s = Find(handle, kind, held); s != DI_OK)
+            return s;
+        return body(held->value);
+    });
+}
+
+/// The close function of a kind: removes handle under Run.
+template <class H> di_status Close(H handle, Kind kind) noexcept {
+    return Run([&] { return Remove(handle, kind); });
+}
+
 } // namespace di::capi

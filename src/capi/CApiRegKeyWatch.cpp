@@ -11,8 +11,6 @@ using namespace di::capi;
 
 namespace {
 
-using HeldWatch = std::shared_ptr<Held<DIRegKeyWatch>>;
-
 int OutcomeOf(int outcome) {
     return outcome == DIRegKeyWatch::deleted ? DI_WATCH_DELETED : DI_WATCH_CHANGED;
 }
@@ -23,10 +21,7 @@ extern "C" {
 
 di_status DI_CALL di_regkey_watch_open(di_regkey key, const char* subkey, uint32_t changes,
                                        int tree, uint32_t view, di_regkey_watch* watch) {
-    return Run([&]() -> di_status {
-        std::shared_ptr<Held<DIRegKey>> parent;
-        if (di_status s = Find(key, Kind::regkey, parent); s != DI_OK)
-            return s;
+    return RunOn<DIRegKey>(key, Kind::regkey, [&](DIRegKey& parent) -> di_status {
         if (di_status s = RequireText(subkey, "The subkey"); s != DI_OK)
             return s;
         if (di_status s = RequirePointer(watch, "watch"); s != DI_OK)
@@ -37,8 +32,8 @@ di_status DI_CALL di_regkey_watch_open(di_regkey key, const char* subkey, uint32
         if (view != 0 && view != DI_KEY_WOW64_32KEY && view != DI_KEY_WOW64_64KEY)
             return Fail(DI_E_INVALID_ARGUMENT,
                         "The view is 0, DI_KEY_WOW64_32KEY or DI_KEY_WOW64_64KEY");
-        return MakeHandle<DIRegKeyWatch>(Kind::regkey_watch, watch, parent->value,
-                                         RWCString(subkey), static_cast<unsigned long>(changes),
+        return MakeHandle<DIRegKeyWatch>(Kind::regkey_watch, watch, parent, RWCString(subkey),
+                                         static_cast<unsigned long>(changes),
                                          tree != 0 ? DIRegKeyWatch::whole_tree
                                                    : DIRegKeyWatch::key_only,
                                          static_cast<int>(view));
@@ -46,13 +41,10 @@ di_status DI_CALL di_regkey_watch_open(di_regkey key, const char* subkey, uint32
 }
 
 di_status DI_CALL di_regkey_watch_wait(di_regkey_watch watch, uint32_t timeout, int* outcome) {
-    return Run([&]() -> di_status {
-        HeldWatch held;
-        if (di_status s = Find(watch, Kind::regkey_watch, held); s != DI_OK)
-            return s;
+    return RunOn<DIRegKeyWatch>(watch, Kind::regkey_watch, [&](DIRegKeyWatch& watch) -> di_status {
         if (di_status s = RequirePointer(outcome, "outcome"); s != DI_OK)
             return s;
-        const int got = held->value.Wait(timeout);
+        const int got = watch.Wait(timeout);
         if (got == DIRegKeyWatch::timed_out)
             return Fail(DI_E_TIMEOUT, "The key did not change in time");
         *outcome = OutcomeOf(got);
@@ -61,31 +53,25 @@ di_status DI_CALL di_regkey_watch_wait(di_regkey_watch watch, uint32_t timeout, 
 }
 
 di_status DI_CALL di_regkey_watch_reopen(di_regkey_watch watch, int* outcome) {
-    return Run([&]() -> di_status {
-        HeldWatch held;
-        if (di_status s = Find(watch, Kind::regkey_watch, held); s != DI_OK)
-            return s;
+    return RunOn<DIRegKeyWatch>(watch, Kind::regkey_watch, [&](DIRegKeyWatch& watch) -> di_status {
         if (di_status s = RequirePointer(outcome, "outcome"); s != DI_OK)
             return s;
-        *outcome = OutcomeOf(held->value.Reopen());
+        *outcome = OutcomeOf(watch.Reopen());
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_regkey_watch_deleted(di_regkey_watch watch, int* deleted) {
-    return Run([&]() -> di_status {
-        HeldWatch held;
-        if (di_status s = Find(watch, Kind::regkey_watch, held); s != DI_OK)
-            return s;
+    return RunOn<DIRegKeyWatch>(watch, Kind::regkey_watch, [&](DIRegKeyWatch& watch) -> di_status {
         if (di_status s = RequirePointer(deleted, "deleted"); s != DI_OK)
             return s;
-        *deleted = held->value.Deleted() ? 1 : 0;
+        *deleted = watch.Deleted() ? 1 : 0;
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_regkey_watch_close(di_regkey_watch watch) {
-    return Run([&] { return Remove(watch, Kind::regkey_watch); });
+    return Close(watch, Kind::regkey_watch);
 }
 
 } // extern "C"

@@ -1,19 +1,20 @@
 // Registry keys for the C interface over DIRegKey: a handle holds one
 // DIRegKey (copies share the key), and the key's error state becomes the
-// status.
+// status. The registry's constants come from DIRegKey.h (on POSIX systems)
+// or <windows.h>, which also completes FILETIME on Windows.
 #include "capi/CApiHandles.h"
 
 #include "di/DIRegKey.h"
 
+#if defined(_WIN32)
 #include <windows.h>
+#endif
 
 #include <cstring>
 
 using namespace di::capi;
 
 namespace {
-
-using HeldKey = std::shared_ptr<Held<DIRegKey>>;
 
 // The status of a DIRegKey call that returned 0, from its error state.
 // missing is the status of state 3 (not found, or no more items), size
@@ -39,12 +40,30 @@ di_status KeyFailed(const DIRegKey& key, di_status missing = DI_E_NOT_FOUND,
     }
 }
 
-// Looks up key and checks its name argument.
-di_status Prepare(di_regkey key, HeldKey& held, const char* name, const char* what) {
-    if (di_status s = Find(key, Kind::regkey, held); s != DI_OK)
-        return s;
-    return RequireText(name, what);
+// The body of a call on key.
+template <class Body> di_status OnKey(di_regkey key, Body&& body) noexcept {
+    return RunOn<DIRegKey>(key, Kind::regkey, std::forward<Body>(body));
 }
+
+// The body of a call on key that names a value or subkey: the key is
+// looked up, then the name (what names it in a failure's text) checked.
+template <class Body>
+di_status OnKeyNamed(di_regkey key, const char* name, const char* what, Body&& body) noexcept {
+    return OnKey(key, [&](DIRegKey& k) -> di_status {
+        if (di_status s = RequireText(name, what); s != DI_OK)
+            return s;
+        return body(k);
+    });
+}
+
+// The predefined roots by their DI_HKEY_ number.
+static_assert(DI_HKEY_CLASSES_ROOT == 0 && DI_HKEY_CURRENT_CONFIG == 1 &&
+                  DI_HKEY_CURRENT_USER == 2 && DI_HKEY_DYN_DATA == 3 &&
+                  DI_HKEY_LOCAL_MACHINE == 4 && DI_HKEY_USERS == 5,
+              "kRoots is in the order of the DI_HKEY_ numbers");
+const DIRegKey& (*const kRoots[])() = {&DIRegKey::Classes,      &DIRegKey::CurrentConfig,
+                                       &DIRegKey::CurrentUser,  &DIRegKey::DynamicData,
+                                       &DIRegKey::LocalMachine, &DIRegKey::Users};
 
 di_status Result(const DIRegKey& key, int ok, di_status missing = DI_E_NOT_FOUND) {
     return ok ? DI_OK : KeyFailed(key, missing);
@@ -58,43 +77,19 @@ di_status DI_CALL di_regkey_root(int root, di_regkey* key) {
     return Run([&]() -> di_status {
         if (di_status s = RequirePointer(key, "key"); s != DI_OK)
             return s;
-        const DIRegKey* chosen = nullptr;
-        switch (root) {
-        case DI_HKEY_CLASSES_ROOT:
-            chosen = &DIRegKey::Classes();
-            break;
-        case DI_HKEY_CURRENT_CONFIG:
-            chosen = &DIRegKey::CurrentConfig();
-            break;
-        case DI_HKEY_CURRENT_USER:
-            chosen = &DIRegKey::CurrentUser();
-            break;
-        case DI_HKEY_DYN_DATA:
-            chosen = &DIRegKey::DynamicData();
-            break;
-        case DI_HKEY_LOCAL_MACHINE:
-            chosen = &DIRegKey::LocalMachine();
-            break;
-        case DI_HKEY_USERS:
-            chosen = &DIRegKey::Users();
-            break;
-        default:
+        if (root < 0 || static_cast<std::size_t>(root) >= sizeof kRoots / sizeof kRoots[0])
             return Fail(DI_E_INVALID_ARGUMENT, "No such predefined key");
-        }
-        return MakeHandle<DIRegKey>(Kind::regkey, key, *chosen);
+        return MakeHandle<DIRegKey>(Kind::regkey, key, kRoots[root]());
     });
 }
 
 di_status DI_CALL di_regkey_open(di_regkey parent, const char* subkey, uint32_t access,
                                  di_regkey* key) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(parent, held, subkey, "The subkey"); s != DI_OK)
-            return s;
+    return OnKeyNamed(parent, subkey, "The subkey", [&](DIRegKey& k) -> di_status {
         if (di_status s = RequirePointer(key, "key"); s != DI_OK)
             return s;
-        auto opened = std::make_shared<Held<DIRegKey>>(held->value, RWCString(subkey),
-                                                       static_cast<int>(access));
+        auto opened =
+            std::make_shared<Held<DIRegKey>>(k, RWCString(subkey), static_cast<int>(access));
         if (opened->value.ErrorState() != 0)
             return KeyFailed(opened->value);
         *key = reinterpret_cast<di_regkey>(AddHandle(Kind::regkey, std::move(opened)));
@@ -104,14 +99,11 @@ di_status DI_CALL di_regkey_open(di_regkey parent, const char* subkey, uint32_t 
 
 di_status DI_CALL di_regkey_create(di_regkey parent, const char* subkey, uint32_t access,
                                    di_regkey* key) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(parent, held, subkey, "The subkey"); s != DI_OK)
-            return s;
+    return OnKeyNamed(parent, subkey, "The subkey", [&](DIRegKey& k) -> di_status {
         if (di_status s = RequirePointer(key, "key"); s != DI_OK)
             return s;
-        auto made = std::make_shared<Held<DIRegKey>>(
-            held->value, RWCString(subkey), static_cast<int>(access), RWCString(""), nullptr);
+        auto made = std::make_shared<Held<DIRegKey>>(k, RWCString(subkey), static_cast<int>(access),
+                                                     RWCString(""), nullptr);
         if (made->value.ErrorState() != 0)
             return KeyFailed(made->value);
         *key = reinterpret_cast<di_regkey>(AddHandle(Kind::regkey, std::move(made)));
@@ -120,47 +112,33 @@ di_status DI_CALL di_regkey_create(di_regkey parent, const char* subkey, uint32_
 }
 
 di_status DI_CALL di_regkey_close(di_regkey key) {
-    return Run([&] { return Remove(key, Kind::regkey); });
+    return Close(key, Kind::regkey);
 }
 
 di_status DI_CALL di_regkey_set_dword(di_regkey key, const char* name, uint32_t value) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, name, "The value name"); s != DI_OK)
-            return s;
-        return Result(held->value,
-                      held->value.Write(RWCString(name), static_cast<unsigned long>(value)));
+    return OnKeyNamed(key, name, "The value name", [&](DIRegKey& k) -> di_status {
+        return Result(k, k.Write(RWCString(name), static_cast<unsigned long>(value)));
     });
 }
 
 di_status DI_CALL di_regkey_set_qword(di_regkey key, const char* name, uint64_t value) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, name, "The value name"); s != DI_OK)
-            return s;
-        return Result(held->value, held->value.WriteQword(RWCString(name), value));
+    return OnKeyNamed(key, name, "The value name", [&](DIRegKey& k) -> di_status {
+        return Result(k, k.WriteQword(RWCString(name), value));
     });
 }
 
 di_status DI_CALL di_regkey_set_string(di_regkey key, const char* name, const char* value,
                                        int expand) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, name, "The value name"); s != DI_OK)
-            return s;
+    return OnKeyNamed(key, name, "The value name", [&](DIRegKey& k) -> di_status {
         if (di_status s = RequireText(value, "The text"); s != DI_OK)
             return s;
-        return Result(held->value,
-                      held->value.Write(RWCString(name), RWCString(value), expand != 0 ? 1 : 0));
+        return Result(k, k.Write(RWCString(name), RWCString(value), expand != 0 ? 1 : 0));
     });
 }
 
 di_status DI_CALL di_regkey_set_multi(di_regkey key, const char* name, const char* const* items,
                                       size_t count) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, name, "The value name"); s != DI_OK)
-            return s;
+    return OnKeyNamed(key, name, "The value name", [&](DIRegKey& k) -> di_status {
         if (count > 0)
             if (di_status s = RequirePointer(items, "items"); s != DI_OK)
                 return s;
@@ -173,51 +151,41 @@ di_status DI_CALL di_regkey_set_multi(di_regkey key, const char* name, const cha
                             "An empty item would end the list where it stands");
             list.append(RWCString(items[i]));
         }
-        return Result(held->value, held->value.Write(RWCString(name), list));
+        return Result(k, k.Write(RWCString(name), list));
     });
 }
 
 di_status DI_CALL di_regkey_set_raw(di_regkey key, const char* name, uint32_t type,
                                     const void* data, size_t size) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, name, "The value name"); s != DI_OK)
-            return s;
+    return OnKeyNamed(key, name, "The value name", [&](DIRegKey& k) -> di_status {
         if (size > 0)
             if (di_status s = RequirePointer(data, "data"); s != DI_OK)
                 return s;
         if (size > 0xFFFFFFFFu)
             return Fail(DI_E_INVALID_ARGUMENT, "Registry data is at most 4 GiB - 1 bytes");
-        return Result(held->value, held->value.Write(RWCString(name), data,
-                                                     static_cast<unsigned long>(size), type));
+        return Result(k, k.Write(RWCString(name), data, static_cast<unsigned long>(size), type));
     });
 }
 
 di_status DI_CALL di_regkey_get_dword(di_regkey key, const char* name, uint32_t* value) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, name, "The value name"); s != DI_OK)
-            return s;
+    return OnKeyNamed(key, name, "The value name", [&](DIRegKey& k) -> di_status {
         if (di_status s = RequirePointer(value, "value"); s != DI_OK)
             return s;
         unsigned long read = 0;
-        if (!held->value.Read(RWCString(name), read))
-            return KeyFailed(held->value);
+        if (!k.Read(RWCString(name), read))
+            return KeyFailed(k);
         *value = static_cast<uint32_t>(read);
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_regkey_get_qword(di_regkey key, const char* name, uint64_t* value) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, name, "The value name"); s != DI_OK)
-            return s;
+    return OnKeyNamed(key, name, "The value name", [&](DIRegKey& k) -> di_status {
         if (di_status s = RequirePointer(value, "value"); s != DI_OK)
             return s;
         unsigned long long read = 0;
-        if (!held->value.ReadQword(RWCString(name), read))
-            return KeyFailed(held->value);
+        if (!k.ReadQword(RWCString(name), read))
+            return KeyFailed(k);
         *value = read;
         return DI_OK;
     });
@@ -225,31 +193,24 @@ di_status DI_CALL di_regkey_get_qword(di_regkey key, const char* name, uint64_t*
 
 di_status DI_CALL di_regkey_get_string(di_regkey key, const char* name, int expand, char* buffer,
                                        size_t size, size_t* needed) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, name, "The value name"); s != DI_OK)
-            return s;
+    return OnKeyNamed(key, name, "The value name", [&](DIRegKey& k) -> di_status {
         if (di_status s = RequireBuffer(buffer, size); s != DI_OK)
             return s;
         RWCString text;
-        if (!held->value.Read(RWCString(name), text,
-                              expand ? DIRegKey::expand : DIRegKey::no_expand))
-            return KeyFailed(held->value);
+        if (!k.Read(RWCString(name), text, expand ? DIRegKey::expand : DIRegKey::no_expand))
+            return KeyFailed(k);
         return PutText(text.data(), text.length(), buffer, size, needed);
     });
 }
 
 di_status DI_CALL di_regkey_get_multi(di_regkey key, const char* name, char* buffer, size_t size,
                                       size_t* needed) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, name, "The value name"); s != DI_OK)
-            return s;
+    return OnKeyNamed(key, name, "The value name", [&](DIRegKey& k) -> di_status {
         if (di_status s = RequireBuffer(buffer, size); s != DI_OK)
             return s;
         RWTValOrderedVector<RWCString> items;
-        if (!held->value.Read(RWCString(name), items))
-            return KeyFailed(held->value);
+        if (!k.Read(RWCString(name), items))
+            return KeyFailed(k);
         // Each item and its NUL; PutText adds the closing NUL.
         RWCString joined;
         for (unsigned i = 0; i < items.entries(); ++i) {
@@ -264,16 +225,13 @@ di_status DI_CALL di_regkey_get_multi(di_regkey key, const char* name, char* buf
 
 di_status DI_CALL di_regkey_get_raw(di_regkey key, const char* name, uint32_t* type, void* buffer,
                                     size_t size, size_t* needed) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, name, "The value name"); s != DI_OK)
-            return s;
+    return OnKeyNamed(key, name, "The value name", [&](DIRegKey& k) -> di_status {
         if (di_status s = RequireBuffer(buffer, size); s != DI_OK)
             return s;
         RWCString data;
         unsigned long kind = 0;
-        if (!held->value.ReadData(RWCString(name), data, kind))
-            return KeyFailed(held->value, DI_E_NOT_FOUND, DI_E_NO_MEMORY);
+        if (!k.ReadData(RWCString(name), data, kind))
+            return KeyFailed(k, DI_E_NOT_FOUND, DI_E_NO_MEMORY);
         if (type != nullptr)
             *type = static_cast<uint32_t>(kind);
         return PutBytes(data.data(), data.length(), buffer, size, needed);
@@ -282,17 +240,14 @@ di_status DI_CALL di_regkey_get_raw(di_regkey key, const char* name, uint32_t* t
 
 di_status DI_CALL di_regkey_enum_value(di_regkey key, uint32_t index, char* buffer, size_t size,
                                        size_t* needed, uint32_t* type) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Find(key, Kind::regkey, held); s != DI_OK)
-            return s;
+    return OnKey(key, [&](DIRegKey& k) -> di_status {
         if (di_status s = RequireBuffer(buffer, size); s != DI_OK)
             return s;
         RWCString name;
         RWCString data;
         unsigned long kind = 0;
-        if (!held->value.ReadData(static_cast<unsigned long>(index), name, data, kind))
-            return KeyFailed(held->value, DI_E_NO_MORE_ITEMS, DI_E_NO_MEMORY);
+        if (!k.ReadData(static_cast<unsigned long>(index), name, data, kind))
+            return KeyFailed(k, DI_E_NO_MORE_ITEMS, DI_E_NO_MEMORY);
         if (type != nullptr)
             *type = static_cast<uint32_t>(kind);
         return PutText(name.data(), name.length(), buffer, size, needed);
@@ -301,43 +256,34 @@ di_status DI_CALL di_regkey_enum_value(di_regkey key, uint32_t index, char* buff
 
 di_status DI_CALL di_regkey_enum_subkey(di_regkey key, uint32_t index, char* buffer, size_t size,
                                         size_t* needed) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Find(key, Kind::regkey, held); s != DI_OK)
-            return s;
+    return OnKey(key, [&](DIRegKey& k) -> di_status {
         if (di_status s = RequireBuffer(buffer, size); s != DI_OK)
             return s;
         RWCString name;
         RWCString className;
         FILETIME written{};
-        if (!held->value.Read(static_cast<unsigned long>(index), name, className, written))
-            return KeyFailed(held->value, DI_E_NO_MORE_ITEMS);
+        if (!k.Read(static_cast<unsigned long>(index), name, className, written))
+            return KeyFailed(k, DI_E_NO_MORE_ITEMS);
         return PutText(name.data(), name.length(), buffer, size, needed);
     });
 }
 
 di_status DI_CALL di_regkey_delete_value(di_regkey key, const char* name) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, name, "The value name"); s != DI_OK)
-            return s;
-        return Result(held->value, held->value.DeleteValue(RWCString(name)));
+    return OnKeyNamed(key, name, "The value name", [&](DIRegKey& k) -> di_status {
+        return Result(k, k.DeleteValue(RWCString(name)));
     });
 }
 
 di_status DI_CALL di_regkey_delete_key(di_regkey key, const char* subkey) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, subkey, "The subkey"); s != DI_OK)
-            return s;
+    return OnKeyNamed(key, subkey, "The subkey", [&](DIRegKey& k) -> di_status {
         if (subkey[0] == '\0')
             return Fail(DI_E_INVALID_ARGUMENT, "The subkey is empty");
-        if (held->value.DeleteKey(RWCString(subkey)))
+        if (k.DeleteKey(RWCString(subkey)))
             return DI_OK;
-        if (held->value.ErrorState() == DIRegKey::state_access) {
+        if (k.ErrorState() == DIRegKey::state_access) {
             // Access refused, or subkeys of its own: the open tells them apart.
             try {
-                const DIRegKey child(held->value, RWCString(subkey), KEY_READ);
+                const DIRegKey child(k, RWCString(subkey), KEY_READ);
                 RWCString name;
                 RWCString className;
                 FILETIME written{};
@@ -347,23 +293,20 @@ di_status DI_CALL di_regkey_delete_key(di_regkey key, const char* subkey) {
             } catch (...) {
             }
         }
-        return KeyFailed(held->value);
+        return KeyFailed(k);
     });
 }
 
 di_status DI_CALL di_regkey_delete_tree(di_regkey key, const char* subkey, uint32_t view) {
-    return Run([&]() -> di_status {
-        HeldKey held;
-        if (di_status s = Prepare(key, held, subkey, "The subkey"); s != DI_OK)
-            return s;
+    return OnKeyNamed(key, subkey, "The subkey", [&](DIRegKey& k) -> di_status {
         if (subkey[0] == '\0')
             return Fail(DI_E_INVALID_ARGUMENT, "The subkey is empty");
         RWCString failed;
         long status = 0;
-        if (held->value.DeleteTree(RWCString(subkey), static_cast<int>(view), failed, status))
+        if (k.DeleteTree(RWCString(subkey), static_cast<int>(view), failed, status))
             return DI_OK;
         const di_status code =
-            held->value.ErrorState() == DIRegKey::state_missing
+            k.ErrorState() == DIRegKey::state_missing
                 ? DI_E_NOT_FOUND
                 : (status == ERROR_ACCESS_DENIED ? DI_E_ACCESS_DENIED : DI_E_SYSTEM);
         return Fail(code, std::string("The key ") + failed.data() + " could not be deleted",

@@ -5,16 +5,18 @@
 #include "di/DIMutex.h"
 #include "di/DISemaphore.h"
 
-#include <windows.h>
+#include <string>
 
 using namespace di::capi;
 
 namespace {
 
+constexpr std::uint32_t kWaitTimeout = 258; // WAIT_TIMEOUT
+
 // A wait that gave 0: a timeout, or a failure of the wait itself.
 di_status WaitFailed(const char* what) {
-    const DWORD code = GetLastError();
-    if (code == 0 || code == WAIT_TIMEOUT)
+    const std::uint32_t code = FailedWaitCode();
+    if (code == 0 || code == kWaitTimeout)
         return Fail(DI_E_TIMEOUT, std::string(what) + " was not signalled in time");
     return Fail(DI_E_SYSTEM, std::string("The wait on ") + what + " failed", code);
 }
@@ -47,33 +49,27 @@ di_status DI_CALL di_mutex_open(const char* name, di_mutex* mutex) {
 }
 
 di_status DI_CALL di_mutex_lock(di_mutex mutex, uint32_t timeout, int* abandoned) {
-    return Run([&]() -> di_status {
-        std::shared_ptr<Held<DIMutex>> held;
-        if (di_status s = Find(mutex, Kind::mutex, held); s != DI_OK)
-            return s;
-        SetLastError(0);
-        if (!held->value.Lock(timeout))
+    return RunOn<DIMutex>(mutex, Kind::mutex, [&](DIMutex& object) -> di_status {
+        ResetSystemCode();
+        if (!object.Lock(timeout))
             return WaitFailed("The mutex");
         if (abandoned != nullptr)
-            *abandoned = held->value.WasAbandoned();
+            *abandoned = object.WasAbandoned();
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_mutex_unlock(di_mutex mutex) {
-    return Run([&]() -> di_status {
-        std::shared_ptr<Held<DIMutex>> held;
-        if (di_status s = Find(mutex, Kind::mutex, held); s != DI_OK)
-            return s;
-        if (!held->value.Unlock())
+    return RunOn<DIMutex>(mutex, Kind::mutex, [&](DIMutex& object) -> di_status {
+        if (!object.Unlock())
             return Fail(DI_E_NOT_OWNER, "The calling thread does not own the mutex",
-                        GetLastError());
+                        SystemCodeNow());
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_mutex_close(di_mutex mutex) {
-    return Run([&] { return Remove(mutex, Kind::mutex); });
+    return Close(mutex, Kind::mutex);
 }
 
 di_status DI_CALL di_semaphore_create(const char* name, uint32_t initial, uint32_t maximum,
@@ -88,37 +84,31 @@ di_status DI_CALL di_semaphore_create(const char* name, uint32_t initial, uint32
                         "A semaphore needs 0 < maximum <= 2147483647 and initial <= maximum");
         auto object = std::make_shared<Held<DISemaphore>>(maximum, name, initial);
         if (object->value.Handle() == nullptr)
-            return Fail(DI_E_SYSTEM, "The system did not make the semaphore", GetLastError());
+            return Fail(DI_E_SYSTEM, "The system did not make the semaphore", SystemCodeNow());
         *sem = reinterpret_cast<di_semaphore>(AddHandle(Kind::semaphore, std::move(object)));
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_semaphore_lock(di_semaphore sem, uint32_t timeout) {
-    return Run([&]() -> di_status {
-        std::shared_ptr<Held<DISemaphore>> held;
-        if (di_status s = Find(sem, Kind::semaphore, held); s != DI_OK)
-            return s;
-        SetLastError(0);
-        if (!held->value.Lock(timeout))
+    return RunOn<DISemaphore>(sem, Kind::semaphore, [&](DISemaphore& object) -> di_status {
+        ResetSystemCode();
+        if (!object.Lock(timeout))
             return WaitFailed("The semaphore");
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_semaphore_unlock(di_semaphore sem) {
-    return Run([&]() -> di_status {
-        std::shared_ptr<Held<DISemaphore>> held;
-        if (di_status s = Find(sem, Kind::semaphore, held); s != DI_OK)
-            return s;
-        if (!held->value.Unlock())
-            return Fail(DI_E_LIMIT, "The semaphore is at its maximum count", GetLastError());
+    return RunOn<DISemaphore>(sem, Kind::semaphore, [&](DISemaphore& object) -> di_status {
+        if (!object.Unlock())
+            return Fail(DI_E_LIMIT, "The semaphore is at its maximum count", SystemCodeNow());
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_semaphore_close(di_semaphore sem) {
-    return Run([&] { return Remove(sem, Kind::semaphore); });
+    return Close(sem, Kind::semaphore);
 }
 
 di_status DI_CALL di_event_create(const char* name, int manual, int set, di_event* event) {
@@ -145,41 +135,32 @@ di_status DI_CALL di_event_open(const char* name, di_event* event) {
 }
 
 di_status DI_CALL di_event_set(di_event event) {
-    return Run([&]() -> di_status {
-        std::shared_ptr<Held<DIEvent>> held;
-        if (di_status s = Find(event, Kind::event, held); s != DI_OK)
-            return s;
-        if (!held->value.Set())
-            return Fail(DI_E_SYSTEM, "The event could not be set", GetLastError());
+    return RunOn<DIEvent>(event, Kind::event, [&](DIEvent& object) -> di_status {
+        if (!object.Set())
+            return Fail(DI_E_SYSTEM, "The event could not be set", SystemCodeNow());
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_event_reset(di_event event) {
-    return Run([&]() -> di_status {
-        std::shared_ptr<Held<DIEvent>> held;
-        if (di_status s = Find(event, Kind::event, held); s != DI_OK)
-            return s;
-        if (!held->value.Reset())
-            return Fail(DI_E_SYSTEM, "The event could not be reset", GetLastError());
+    return RunOn<DIEvent>(event, Kind::event, [&](DIEvent& object) -> di_status {
+        if (!object.Reset())
+            return Fail(DI_E_SYSTEM, "The event could not be reset", SystemCodeNow());
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_event_wait(di_event event, uint32_t timeout) {
-    return Run([&]() -> di_status {
-        std::shared_ptr<Held<DIEvent>> held;
-        if (di_status s = Find(event, Kind::event, held); s != DI_OK)
-            return s;
-        SetLastError(0);
-        if (!held->value.Wait(timeout))
+    return RunOn<DIEvent>(event, Kind::event, [&](DIEvent& object) -> di_status {
+        ResetSystemCode();
+        if (!object.Wait(timeout))
             return WaitFailed("The event");
         return DI_OK;
     });
 }
 
 di_status DI_CALL di_event_close(di_event event) {
-    return Run([&] { return Remove(event, Kind::event); });
+    return Close(event, Kind::event);
 }
 
 } // extern "C"

@@ -9,13 +9,18 @@ using namespace di::capi;
 
 namespace {
 
-using HeldVersion = std::shared_ptr<Held<std::unique_ptr<DIVersionInfo>>>;
-
 void Copy(const DIVersionInfo::Version& from, uint16_t* to) {
     to[0] = from.major;
     to[1] = from.minor;
     to[2] = from.release;
     to[3] = from.build;
+}
+
+// The body of a call on version, given its reader.
+template <class Body> di_status OnVersion(di_version version, Body&& body) noexcept {
+    return RunOn<std::unique_ptr<DIVersionInfo>>(
+        version, Kind::version,
+        [&](const std::unique_ptr<DIVersionInfo>& held) -> di_status { return body(*held); });
 }
 
 } // namespace
@@ -34,17 +39,13 @@ di_status DI_CALL di_version_open(const char* path, di_version* version) {
 }
 
 di_status DI_CALL di_version_close(di_version version) {
-    return Run([&] { return Remove(version, Kind::version); });
+    return Close(version, Kind::version);
 }
 
 di_status DI_CALL di_version_fixed_get(di_version version, di_version_fixed* fixed) {
-    return Run([&]() -> di_status {
-        HeldVersion held;
-        if (di_status s = Find(version, Kind::version, held); s != DI_OK)
-            return s;
+    return OnVersion(version, [&](DIVersionInfo& info) -> di_status {
         if (di_status s = RequirePointer(fixed, "fixed"); s != DI_OK)
             return s;
-        const DIVersionInfo& info = *held->value;
         di_version_fixed result;
         Copy(info.FileVersion(), result.file);
         Copy(info.ProductVersion(), result.product);
@@ -59,18 +60,14 @@ di_status DI_CALL di_version_fixed_get(di_version version, di_version_fixed* fix
 
 di_status DI_CALL di_version_item(di_version version, const char* name, uint32_t language,
                                   uint32_t code_page, char* buffer, size_t size, size_t* needed) {
-    return Run([&]() -> di_status {
-        HeldVersion held;
-        if (di_status s = Find(version, Kind::version, held); s != DI_OK)
-            return s;
+    return OnVersion(version, [&](DIVersionInfo& info) -> di_status {
         if (di_status s = RequireText(name, "The item name"); s != DI_OK)
             return s;
         if (di_status s = RequireBuffer(buffer, size); s != DI_OK)
             return s;
         RWCString value;
-        if (!held->value->Read(RWCString(name), value,
-                               static_cast<DIVersionInfo::language>(language),
-                               static_cast<DIVersionInfo::code_page>(code_page)))
+        if (!info.Read(RWCString(name), value, static_cast<DIVersionInfo::language>(language),
+                       static_cast<DIVersionInfo::code_page>(code_page)))
             return Fail(DI_E_NOT_FOUND, std::string("The version resource has no item ") + name);
         return PutText(value.data(), value.length(), buffer, size, needed);
     });
@@ -78,15 +75,12 @@ di_status DI_CALL di_version_item(di_version version, const char* name, uint32_t
 
 di_status DI_CALL di_version_translation(di_version version, uint32_t index, uint32_t* language,
                                          uint32_t* code_page) {
-    return Run([&]() -> di_status {
-        HeldVersion held;
-        if (di_status s = Find(version, Kind::version, held); s != DI_OK)
-            return s;
+    return OnVersion(version, [&](DIVersionInfo& info) -> di_status {
         if (di_status s = RequirePointer(language, "language"); s != DI_OK)
             return s;
         if (di_status s = RequirePointer(code_page, "code_page"); s != DI_OK)
             return s;
-        const RWTValVector<DIVersionInfo::Translation> all = held->value->Translations();
+        const RWTValVector<DIVersionInfo::Translation> all = info.Translations();
         if (index >= all.length())
             return Fail(DI_E_NO_MORE_ITEMS, "No more translations");
         *language = all[index].language_id;

@@ -60,9 +60,14 @@ di_status Collect(void* const* objects, std::size_t count, WaitList& list) {
             list.items.emplace_back(ValueOf<DIEvent>(object));
             break;
         case Kind::child: {
-            const HANDLE process = ValueOf<DIChildProcess>(object).Handle();
-            if (process == nullptr)
+            const DIChildProcess& child = ValueOf<DIChildProcess>(object);
+            const HANDLE process = child.Handle();
+            if (child.Id() == 0)
                 return AtPosition(DI_E_NOT_STARTED, "A child not yet started", i);
+            // A started child has a handle, but on POSIX systems whose
+            // kernel has no pidfd_open.
+            if (process == nullptr)
+                return AtPosition(DI_E_SYSTEM, "A child the system gives no handle to wait on", i);
             list.items.emplace_back(process);
             break;
         }

@@ -2,7 +2,8 @@
 // becomes its status, text and system code; the thread's record follows
 // each call and belongs to its thread; the handle table tells closed,
 // unknown and wrong-kind handles apart and keeps an object alive for a call
-// that found it; the buffer protocol; and the UTF-8 check of the native side.
+// that found it; the buffer protocol; the UTF-8 check of the POSIX side and
+// its system codes (the Win32 code of the call's own errno).
 #include "common/CaseName.h"
 
 #include "capi/CApiBoundary.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -78,10 +80,10 @@ const ThrowCase kThrowCases[] = {
      [] { throw DIVersionInfoE(DIVersionInfoE::read_failed, "", 0, "y.dll"); }, DI_E_READ_FAILED,
      "y.dll", 0},
     {"child_program_missing",
-     [] { throw DIChildProcessE(DIChildProcessE::program_not_found, 2, "", 0, "no x.exe"); },
-     DI_E_NOT_FOUND, "no x.exe", 2},
+     [] { throw DIChildProcessE(DIChildProcessE::program_not_found, ENOENT, "", 0, "no x"); },
+     DI_E_NOT_FOUND, "no x", 2},
     {"child_access_denied",
-     [] { throw DIChildProcessE(DIChildProcessE::access_denied, 5, "", 0, nullptr); },
+     [] { throw DIChildProcessE(DIChildProcessE::access_denied, EACCES, "", 0, nullptr); },
      DI_E_ACCESS_DENIED, nullptr, 5},
     {"child_line_too_long",
      [] { throw DIChildProcessE(DIChildProcessE::command_line_too_long, 0, "", 0, nullptr); },
@@ -90,14 +92,14 @@ const ThrowCase kThrowCases[] = {
      [] { throw DIChildProcessE(DIChildProcessE::invalid_argument, 0, "", 0, "'=' in a name"); },
      DI_E_INVALID_ARGUMENT, "'=' in a name", 0},
     {"child_bad_directory",
-     [] { throw DIChildProcessE(DIChildProcessE::bad_directory, 267, "", 0, nullptr); },
-     DI_E_BAD_DIRECTORY, "Bad working directory", 267},
+     [] { throw DIChildProcessE(DIChildProcessE::bad_directory, ENOTDIR, "", 0, nullptr); },
+     DI_E_BAD_DIRECTORY, "Bad working directory", 3},
     {"child_start_failed",
-     [] { throw DIChildProcessE(DIChildProcessE::start_failed, 1359, "", 0, "refused"); },
-     DI_E_START_FAILED, "refused", 1359},
+     [] { throw DIChildProcessE(DIChildProcessE::start_failed, ENOEXEC, "", 0, "refused"); },
+     DI_E_START_FAILED, "refused", 0x20000000u | ENOEXEC},
     {"child_io_failed",
-     [] { throw DIChildProcessE(DIChildProcessE::io_failed, 232, "", 0, nullptr); }, DI_E_IO_FAILED,
-     nullptr, 232},
+     [] { throw DIChildProcessE(DIChildProcessE::io_failed, EPIPE, "", 0, nullptr); },
+     DI_E_IO_FAILED, nullptr, 109},
     {"child_not_started",
      [] { throw DIChildProcessE(DIChildProcessE::not_started, 0, "", 0, nullptr); },
      DI_E_NOT_STARTED, "The child process has not been started", 0},
@@ -108,7 +110,7 @@ const ThrowCase kThrowCases[] = {
      [] { throw DIChildProcessE(DIChildProcessE::still_running, 0, "", 0, nullptr); },
      DI_E_STILL_RUNNING, "The child process has not ended", 0},
     {"child_kill_failed",
-     [] { throw DIChildProcessE(DIChildProcessE::kill_failed, 5, "", 0, nullptr); },
+     [] { throw DIChildProcessE(DIChildProcessE::kill_failed, EPERM, "", 0, nullptr); },
      DI_E_KILL_FAILED, nullptr, 5},
     {"wait_no_objects", [] { throw DIWaitE(DIWaitE::no_objects, 0, "", 0, nullptr); },
      DI_E_INVALID_ARGUMENT, "No objects to wait on", 0},
@@ -169,6 +171,27 @@ TEST(CApiLastErrorTest, EachThreadKeepsItsOwnRecord) {
     EXPECT_EQ(di_last_status(), DI_E_TIMEOUT);
     EXPECT_STREQ(di_last_error(), "main's failure");
     EXPECT_EQ(di_last_system_code(), 258u);
+}
+
+// A named object's failure carries the Win32 code of the errno its own call
+// left, never one an earlier call left behind.
+TEST(CApiSystemCodeTest, IsTheCallsOwnErrnoAsAWin32Code) {
+    errno = EACCES;
+    EXPECT_EQ(di::capi::Run([]() -> di_status { throw DIMutexE(DIMutexE::cannot_open, "", 0); }),
+              DI_E_NOT_FOUND);
+    EXPECT_EQ(di_last_system_code(), 0u);
+    EXPECT_EQ(di::capi::Run([]() -> di_status {
+                  errno = ENOENT;
+                  throw DIMutexE(DIMutexE::cannot_open, "", 0);
+              }),
+              DI_E_NOT_FOUND);
+    EXPECT_EQ(di_last_system_code(), 2u);
+    EXPECT_EQ(di::capi::Run([]() -> di_status {
+                  errno = EOWNERDEAD; // no Win32 counterpart
+                  throw DIEventE(DIEventE::does_not_exist, "", 0, nullptr);
+              }),
+              DI_E_NOT_FOUND);
+    EXPECT_EQ(di_last_system_code(), 0x20000000u | EOWNERDEAD);
 }
 
 // ---- Handles ------------------------------------------------------------------

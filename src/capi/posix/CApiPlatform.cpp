@@ -1,11 +1,22 @@
-// The C interface's native side (sanitizer and fuzz builds): texts are
-// UTF-8, checked strictly (no overlong forms, no surrogates, nothing past
-// U+10FFFF), as the Windows side checks them under code page 65001.
+// The C interface's POSIX side: texts are UTF-8, checked strictly (no
+// overlong forms, no surrogates, nothing past U+10FFFF), as the Windows side
+// checks them under code page 65001. System codes are the Win32 codes that
+// errno values stand for, so a caller sees the numbers Windows gives for
+// the same failure; errno is cleared as each call begins, so a code is
+// always the call's own.
 #include "capi/CApiBoundary.h"
+
+#include "internal/posix/ErrnoWin32Code.h"
 
 #include <cerrno>
 
+#include <unistd.h>
+
 namespace di::capi {
+
+void BeginCall() noexcept {
+    errno = 0;
+}
 
 bool IsCodePageText(const char* text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -43,7 +54,29 @@ bool IsCodePageText(const char* text) {
 }
 
 std::uint32_t SystemCodeNow() noexcept {
-    return static_cast<std::uint32_t>(errno);
+    return SystemCodeOf(static_cast<unsigned long>(errno));
+}
+
+void ResetSystemCode() noexcept {
+    errno = 0;
+}
+
+std::uint32_t SystemCodeOf(unsigned long value) noexcept {
+    return value == 0
+               ? 0u
+               : static_cast<std::uint32_t>(detail::Win32CodeFromErrno(static_cast<int>(value)));
+}
+
+std::uint32_t FailedWaitCode() noexcept {
+    // The handle was found in the table, so a lock or wait on a named
+    // object fails only when its time runs out.
+    return 0;
+}
+
+void RemoveFile(const char* name) noexcept {
+    const int kept = errno;
+    ::unlink(name);
+    errno = kept;
 }
 
 } // namespace di::capi

@@ -4,15 +4,13 @@
 #include "di/DIDirectory.h"
 #include "di/DITempFileName.h"
 
-#include <windows.h>
-
 using namespace di::capi;
 
 namespace {
 
 di_status PutDirectory(const RWCString& text, char* buffer, size_t size, size_t* needed) {
     if (text.isNull())
-        return Fail(DI_E_SYSTEM, "The system did not give the directory", GetLastError());
+        return Fail(DI_E_SYSTEM, "The system did not give the directory", SystemCodeNow());
     return PutText(text.data(), text.length(), buffer, size, needed);
 }
 
@@ -47,7 +45,7 @@ di_status DI_CALL di_temp_file_name(const char* directory, int keep, char* buffe
         const di_status status = PutText(name.data(), name.length(), buffer, size, needed);
         // A name the caller cannot read leaves no file behind.
         if (status != DI_OK && keep != 0)
-            DeleteFileA(name.data());
+            RemoveFile(name.data());
         return status;
     });
 }
