@@ -79,7 +79,8 @@ public:
     /// be opened read_failed. A bare name is looked up in the program's
     /// folder, the current one, then PATH. A null path reads the block that
     /// di_add_version_info (CMake) embeds in the program, no_version_info
-    /// naming argument 0 when it has none. Texts come back in UTF-8.
+    /// naming argument 0 when it has none; so does a path that names the
+    /// running program's own file. Texts come back in UTF-8.
     explicit DIVersionInfo(const char* const path = 0);
     DIVersionInfo(const DIVersionInfo&) = delete;
     DIVersionInfo& operator=(const DIVersionInfo&) = delete;

@@ -128,6 +128,13 @@ RWCString Searched(const RWCString& name) {
     return name;
 }
 
+// True when status is that of the running program's file.
+bool IsRunningProgram(const struct stat& status) {
+    struct stat program;
+    return ::stat("/proc/self/exe", &program) == 0 && program.st_dev == status.st_dev &&
+           program.st_ino == status.st_ino;
+}
+
 DIVersionInfo::Version MakeVersion(std::uint32_t most, std::uint32_t least) {
     return {static_cast<std::uint16_t>(most >> 16), static_cast<std::uint16_t>(most & 0xFFFF),
             static_cast<std::uint16_t>(least >> 16), static_cast<std::uint16_t>(least & 0xFFFF)};
@@ -198,6 +205,15 @@ DIVersionInfo::DIVersionInfo(const char* const path) : fixed_(nullptr) {
         di::detail::kMaxVersionLength, resource, trueSize);
     if (read == di::detail::PeRead::unreadable)
         throw Unreadable(name);
+    if (read == di::detail::PeRead::no_image && IsRunningProgram(status)) {
+        // The running program's own file: the block it embeds.
+        const di::detail::posix::EmbeddedBytes embedded = di::detail::posix::ProgramVersionBlock();
+        if (!embedded.data)
+            throw None(name);
+        block_ = Block::Make(name, embedded.data, embedded.size);
+        fixed_ = &block_->fixed;
+        return;
+    }
     if (read != di::detail::PeRead::found || trueSize == 0)
         throw None(name);
     block_ = Block::Make(name, resource.data(), trueSize);

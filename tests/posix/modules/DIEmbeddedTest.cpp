@@ -55,6 +55,23 @@ TEST(DIVersionInfoProgramTest, ReadsTheEmbeddedBlock) {
     EXPECT_EQ(0x0409u, pairs[0].language_id);
 }
 
+// The program's own file, named by a path, reads the same block; another
+// program's file (no PE file) has none.
+TEST(DIVersionInfoProgramTest, PathOfTheProgramItselfReadsTheBlock) {
+    const DIVersionInfo info("/proc/self/exe");
+    EXPECT_EQ(9, info.FileVersion().major);
+    RWCString value;
+    EXPECT_NE(0,
+              info.Read("ProductName", value, DIVersionInfo::us_english, DIVersionInfo::unicode));
+    EXPECT_STREQ("DI \"POSIX\" Tests", value.data());
+    try {
+        DIVersionInfo other(DI_TEST_PROBE_WITH);
+        ADD_FAILURE() << "read another program's block";
+    } catch (const DIVersionInfoE& e) {
+        EXPECT_EQ(DIVersionInfoE::no_version_info, e.Reason());
+    }
+}
+
 struct KeyCase {
     const char* what;
     const char* expected;
