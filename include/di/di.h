@@ -46,9 +46,7 @@
  * code that the system's errno value stands for (ENOENT 2, EACCES 5, ...;
  * one without a counterpart as 0x20000000 | errno), so a caller sees the
  * numbers Windows gives for the same failure. Where a section differs it
- * says so. Not on POSIX systems yet, a link error there:
- * di_system_error_text, di_temp_directory, di_current_directory and
- * di_temp_file_name.
+ * says so.
  */
 #ifndef DI_DI_H
 #define DI_DI_H
@@ -214,7 +212,10 @@ DI_C_API di_status DI_CALL di_subst(const char* text, const char* const* names,
 
 /** The system's text for a Win32 error code, unchanged (its closing line
  * break kept), into the caller's buffer; DI_E_NOT_FOUND when the system
- * has none. */
+ * has none. On POSIX systems: the text (DINTErrorMessage.h) of the errno
+ * value the code stands for (as di_last_system_code gives it; where
+ * several do, EACCES for 5, EMFILE for 4, else the lowest), for example
+ * "No such file or directory.\n" for 2. */
 DI_C_API di_status DI_CALL di_system_error_text(uint32_t code, char* buffer, size_t size,
                                                 size_t* needed);
 
@@ -392,14 +393,17 @@ DI_C_API di_status DI_CALL di_event_close(di_event event);
 /* ---- Temporary files and directories ------------------------------------- */
 
 /** The temporary directory (with its trailing backslash), the current
- * directory, into the caller's buffer. */
+ * directory, into the caller's buffer. On POSIX systems: $TMPDIR (else
+ * /tmp) with its closing '/', as DIDirectory.h says. */
 DI_C_API di_status DI_CALL di_temp_directory(char* buffer, size_t size, size_t* needed);
 DI_C_API di_status DI_CALL di_current_directory(char* buffer, size_t size, size_t* needed);
 /** A new unique file name in directory, into the caller's buffer. With keep
  * not 0 the new empty file stays; with 0 it is deleted again. A directory
  * that does not exist is DI_E_NOT_FOUND. With a buffer too small the name
  * is made (and with keep, the file) all the same and deleted again: ask
- * with a buffer of 260 bytes or more first. */
+ * with a buffer of 260 bytes or more first. On POSIX systems: the name
+ * is the directory, '/', "DI", eight hexadecimal digits and ".tmp", made
+ * with mode 0600 (DITempFileName.h). */
 DI_C_API di_status DI_CALL di_temp_file_name(const char* directory, int keep, char* buffer,
                                              size_t size, size_t* needed);
 

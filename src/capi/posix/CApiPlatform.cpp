@@ -73,6 +73,28 @@ std::uint32_t FailedWaitCode() noexcept {
     return 0;
 }
 
+bool SystemErrorValue(std::uint32_t code, unsigned long& value) noexcept {
+    if ((code & detail::kErrnoCustomerBit) != 0) {
+        value = code & ~detail::kErrnoCustomerBit;
+        return value != 0;
+    }
+    // Where several errno values stand for one code, the usual one first
+    // (EACCES for 5, not EPERM; EMFILE for 4, not ENFILE), then the lowest.
+    for (const int preferred : {EACCES, EMFILE}) {
+        if (detail::Win32CodeFromErrno(preferred) == code) {
+            value = static_cast<unsigned long>(preferred);
+            return true;
+        }
+    }
+    for (int candidate = 1; candidate < 256; ++candidate) {
+        if (detail::Win32CodeFromErrno(candidate) == code) {
+            value = static_cast<unsigned long>(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
 void RemoveFile(const char* name) noexcept {
     const int kept = errno;
     ::unlink(name);

@@ -32,6 +32,11 @@ std::uint32_t FailedWaitCode() noexcept {
     return GetLastError();
 }
 
+bool SystemErrorValue(std::uint32_t code, unsigned long& value) noexcept {
+    value = code;
+    return true;
+}
+
 void RemoveFile(const char* name) noexcept {
     DeleteFileA(name);
 }

@@ -1,6 +1,7 @@
 /* The C interface on POSIX systems, tested from C99: the cases every system
  * shares (tests/common/capi/CApiCases.c) and those whose objects or
- * outcomes are the POSIX system's own: the OS version, a shared object, the
+ * outcomes are the POSIX system's own: system texts, the temporary and
+ * current directories and file names, the OS version, a shared object, the
  * program's embedded version block, the registry stores, named objects
  * across threads and processes, children (the process probe), registry
  * watches and waits on several objects, handles of every kind and what the
@@ -23,6 +24,9 @@
 
 #ifndef DI_TEST_PROCESS_PROBE
 #error "DI_TEST_PROCESS_PROBE: the path of the process probe"
+#endif
+#ifndef DI_TEST_TEMP_DIR
+#error "DI_TEST_TEMP_DIR: the test's TMPDIR with its closing '/'"
 #endif
 #ifndef DI_TEST_FIXTURE_LIBRARY
 #error "DI_TEST_FIXTURE_LIBRARY: the path of the fixture shared object"
@@ -52,15 +56,79 @@ static const char* OwnName(char* to, size_t size, const char* what) {
 #define TEST_KEY "Software\\DITest\\di_capi_posix_cases"
 #define WATCH_KEY TEST_KEY "\\Watch"
 
-static size_t OpenDescriptors(void) {
+static size_t Entries(const char* path) {
     size_t n = 0;
-    DIR* dir = opendir("/proc/self/fd");
+    DIR* dir = opendir(path);
     if (dir == 0)
         return 0;
     while (readdir(dir) != 0)
         ++n;
     closedir(dir);
     return n;
+}
+
+static size_t OpenDescriptors(void) {
+    return Entries("/proc/self/fd");
+}
+
+/* ---- System texts, directories and temporary files ------------------------ */
+
+struct ErrorTextCase {
+    const char* name;
+    uint32_t code;
+    const char* text; /* null: DI_E_NOT_FOUND */
+};
+
+static const struct ErrorTextCase errorTextCases[] = {
+    {"error_text_file_not_found", 2, "No such file or directory.\n"},
+    {"error_text_access_denied_is_eacces", 5, "Permission denied.\n"},
+    {"error_text_errno_of_no_win32_code", 0x20000000u | 71u /* EPROTO */, "Protocol error.\n"},
+    {"error_text_none_for_the_code", 0x2FFFFFFFu, 0},
+    {"error_text_none_for_a_win32_code_of_no_errno", 1359, 0},
+};
+
+static void SystemTextsAndFiles(void) {
+    char text[512], name[512], cwd[512];
+    size_t needed = 0, i, before;
+    for (i = 0; i < sizeof errorTextCases / sizeof errorTextCases[0]; ++i) {
+        const struct ErrorTextCase* c = &errorTextCases[i];
+        current = c->name;
+        if (c->text == 0) {
+            CheckFailure(di_system_error_text(c->code, text, sizeof text, 0), DI_E_NOT_FOUND,
+                         "no text");
+            Check(di_last_system_code() == c->code, "the code given back");
+        } else if (Check(di_system_error_text(c->code, text, sizeof text, &needed) == DI_OK,
+                         "text")) {
+            Check(Same(text, c->text) && needed == Length(c->text) + 1, "the errno's text");
+        }
+    }
+
+    current = "temp_directory";
+    CheckFailure(di_temp_directory(0, 4, &needed), DI_E_INVALID_ARGUMENT, "null buffer, size 4");
+    if (Check(di_temp_directory(text, sizeof text, &needed) == DI_OK, "temp"))
+        Check(Same(text, DI_TEST_TEMP_DIR) && needed == Length(text) + 1, "$TMPDIR with its '/'");
+    current = "current_directory";
+    if (Check(di_current_directory(name, sizeof name, 0) == DI_OK, "current") &&
+        Check(getcwd(cwd, sizeof cwd) != 0, "getcwd"))
+        Check(Same(name, cwd), "getcwd's");
+
+    current = "temp_file_name";
+    before = Entries(DI_TEST_TEMP_DIR);
+    if (Check(di_temp_file_name(DI_TEST_TEMP_DIR, 1, name, sizeof name, 0) == DI_OK, "kept")) {
+        Check(StartsWith(name, DI_TEST_TEMP_DIR "DI") && strstr(name, ".tmp") != 0,
+              "DI....tmp in the directory");
+        Check(access(name, F_OK) == 0, "file made");
+        unlink(name);
+    }
+    if (Check(di_temp_file_name(DI_TEST_TEMP_DIR, 0, name, sizeof name, 0) == DI_OK, "not kept"))
+        Check(access(name, F_OK) != 0, "file deleted again");
+    CheckFailure(di_temp_file_name(DI_TEST_TEMP_DIR, 1, name, 8, &needed), DI_E_BUFFER_TOO_SMALL,
+                 "buffer too small");
+    Check(needed > 8 && name[0] == '\0', "needed, empty text");
+    Check(Entries(DI_TEST_TEMP_DIR) == before, "no file left behind");
+    CheckFailure(di_temp_file_name("/nonexistent/di/dir", 0, name, sizeof name, 0), DI_E_NOT_FOUND,
+                 "missing directory");
+    Check(di_last_system_code() == 267, "ERROR_DIRECTORY");
 }
 
 /* ---- OS version, shared objects, version blocks ------------------------ */
@@ -928,6 +996,7 @@ int main(int argc, char** argv) {
     URLParse();
     URLResolveAndSet();
     Substitute();
+    SystemTextsAndFiles();
     SystemAndModules();
     Registry();
     Sync();

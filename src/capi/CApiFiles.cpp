@@ -1,4 +1,6 @@
-// Temporary file names and directories for the C interface.
+// Temporary file names and directories for the C interface: the
+// directories as DITempDirectory and DICurrentDirectory give them, the
+// names as DITempFileName makes them.
 #include "capi/CApiBoundary.h"
 
 #include "di/DIDirectory.h"
