@@ -228,6 +228,10 @@ static void Registry(void) {
         Check(Same(text, "Widget \xE2\x84\xA2"), "string");
     if (Check(di_regkey_get_string(key, "Home", 0, text, sizeof text, 0) == DI_OK, "unexpanded"))
         Check(Same(text, "%HOME%/x"), "as stored");
+    if (Check(di_regkey_get_string(key, "Home", 1, text, sizeof text, 0) == DI_OK, "expanded") &&
+        Check(getenv("HOME") != 0, "HOME set"))
+        Check(StartsWith(text, getenv("HOME")) && Same(text + Length(getenv("HOME")), "/x"),
+              "the environment's HOME");
     if (Check(di_regkey_get_raw(key, "Home", &type, 0, 0, &needed) == DI_E_BUFFER_TOO_SMALL,
               "type of the expandable text"))
         Check(type == DI_REG_EXPAND_SZ, "REG_EXPAND_SZ");

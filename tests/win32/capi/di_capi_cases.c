@@ -279,12 +279,14 @@ static void MutexAbandonedByProcess(void) {
 
     current = "mutex_abandoned_by_process";
     NumberText(suffix, GetCurrentProcessId());
-    p = mutexName + Length(mutexName);
-    Append(&p, suffix);
-    p = readyName + Length(readyName);
-    Append(&p, suffix);
-    p = goName + Length(goName);
-    Append(&p, suffix);
+    {
+        char* const names[] = {mutexName, readyName, goName};
+        size_t k;
+        for (k = 0; k < sizeof names / sizeof names[0]; ++k) {
+            p = names[k] + Length(names[k]);
+            Append(&p, suffix);
+        }
+    }
     if (!Check(GetModuleFileNameA(0, self, sizeof self) > 0, "own name") ||
         !Check(di_event_create(readyName, 1, 0, &ready) == DI_OK, "ready event") ||
         !Check(di_event_create(goName, 1, 0, &go) == DI_OK, "go event"))
@@ -1088,14 +1090,27 @@ static void WaitWatch(void) {
 
 /* ---- Nothing left behind ------------------------------------------------------ */
 
+/* The slot the system gives the next handle: a freed one is reused, so the
+ * same slot before and after a round shows that no handle was left. */
+static void* NextHandleSlot(void) {
+    void* handle = CreateEventA(0, 1, 0, 0);
+    CloseHandle(handle);
+    return handle;
+}
+
+/* What a round of cases must leave as it found. */
+static void CheckNothingLeft(size_t handles, void* slot) {
+    Check(di_open_handles() == handles, "no handle of the table left");
+    Check(di_open_blocks() == 0, "no block left");
+    Check(NextHandleSlot() == slot, "no system handle left (its slot is reused)");
+}
+
 static void NothingLeft(void) {
     void* before;
-    void* after;
     int round;
     size_t handles = di_open_handles();
     current = "nothing_left_behind";
-    before = CreateEventA(0, 1, 0, 0);
-    CloseHandle(before);
+    before = NextHandleSlot();
     for (round = 0; round < 300; ++round) {
         di_regkey user = 0, key = 0;
         di_mutex m = 0;
@@ -1141,11 +1156,7 @@ static void NothingLeft(void) {
         di_free(result);
         di_subst("\xFF", 0, 0, 0, 0, 0, 0, &result);
     }
-    after = CreateEventA(0, 1, 0, 0);
-    CloseHandle(after);
-    Check(di_open_handles() == handles, "no handle of the table left");
-    Check(di_open_blocks() == 0, "no block left");
-    Check(before == after, "no system handle left (its slot is reused)");
+    CheckNothingLeft(handles, before);
 }
 
 /* Started, refused and abandoned children leave no handle behind either. */
@@ -1153,12 +1164,10 @@ static void NothingLeftByChildren(void) {
     static const char* const tee[] = {"tee"};
     static const char* const sleeper[] = {"sleep"};
     void* before;
-    void* after;
     int round;
     size_t handles = di_open_handles();
     current = "nothing_left_by_children";
-    before = CreateEventA(0, 1, 0, 0);
-    CloseHandle(before);
+    before = NextHandleSlot();
     for (round = 0; round < 10; ++round) {
         di_child child = StartedChild("di_child_probe", tee, 1, DI_STREAM_PIPE);
         char *output = 0, *error = 0;
@@ -1183,11 +1192,7 @@ static void NothingLeftByChildren(void) {
             di_child_close(child);
         }
     }
-    after = CreateEventA(0, 1, 0, 0);
-    CloseHandle(after);
-    Check(di_open_handles() == handles, "no handle of the table left");
-    Check(di_open_blocks() == 0, "no block left");
-    Check(before == after, "no system handle left (its slot is reused)");
+    CheckNothingLeft(handles, before);
 }
 
 int main(void) {
