@@ -22,7 +22,8 @@ struct ExpandCase {
 };
 
 // DITEST_EXPAND_A is "value", DITEST_EXPAND_EMPTY is empty, DITEST_EXPAND_PCT
-// is "%DITEST_EXPAND_A%", DITEST_EXPAND_NOT is not set.
+// is "%DITEST_EXPAND_A%", DITEST_EXPAND_UTF8 is "Überprüfung ☃" in UTF-8,
+// DITEST_EXPAND_NOT is not set.
 // clang-format off
 const ExpandCase kExpandCases[] = {
     {"known", "%DITEST_EXPAND_A%", "value"},
@@ -40,6 +41,7 @@ const ExpandCase kExpandCases[] = {
     {"names are case-sensitive", "%ditest_expand_a%", "%ditest_expand_a%"},
     {"a name with an equals sign", "%DITEST_EXPAND_A=value%", "%DITEST_EXPAND_A=value%"},
     {"blank inside a name", "%DITEST EXPAND%", "%DITEST EXPAND%"},
+    {"UTF-8 value", "<%DITEST_EXPAND_UTF8%>", "<\xC3\x9C" "berpr\xC3\xBC" "fung \xE2\x98\x83>"},
     {"no reference", "plain text", "plain text"},
     {"empty", "", ""},
 };
@@ -51,12 +53,18 @@ protected:
         ::setenv("DITEST_EXPAND_A", "value", 1);
         ::setenv("DITEST_EXPAND_EMPTY", "", 1);
         ::setenv("DITEST_EXPAND_PCT", "%DITEST_EXPAND_A%", 1);
+        ::setenv("DITEST_EXPAND_UTF8",
+                 "\xC3\x9C"
+                 "berpr\xC3\xBC"
+                 "fung \xE2\x98\x83",
+                 1);
         ::unsetenv("DITEST_EXPAND_NOT");
     }
     void TearDown() override {
         ::unsetenv("DITEST_EXPAND_A");
         ::unsetenv("DITEST_EXPAND_EMPTY");
         ::unsetenv("DITEST_EXPAND_PCT");
+        ::unsetenv("DITEST_EXPAND_UTF8");
     }
 };
 
