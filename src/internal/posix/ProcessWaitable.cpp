@@ -55,6 +55,13 @@ Waitable* OpenProcessWaitable(pid_t pid) noexcept {
     return new (std::nothrow) ProcessWaitable(std::move(pidfd));
 }
 
+Waitable* AdoptProcessWaitable(int pidfd) noexcept {
+    OwnedFd owned(pidfd);
+    if (!owned)
+        return nullptr;
+    return new (std::nothrow) ProcessWaitable(std::move(owned));
+}
+
 Waitable* CurrentProcessWaitable() noexcept {
     return new (std::nothrow) ProcessWaitable(OwnedFd());
 }

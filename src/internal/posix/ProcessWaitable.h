@@ -12,6 +12,9 @@ namespace di::detail {
 /// The process's object (one reference), or null when it cannot be opened
 /// (no such process, or no pidfd on this kernel); errno says why.
 Waitable* OpenProcessWaitable(pid_t pid) noexcept;
+/// The object of a pidfd the caller hands over (a child's, say), or null
+/// (the descriptor is closed then too).
+Waitable* AdoptProcessWaitable(int pidfd) noexcept;
 /// An object of this process: never signalled.
 Waitable* CurrentProcessWaitable() noexcept;
 
