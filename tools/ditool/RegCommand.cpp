@@ -3,14 +3,14 @@
 // and subkeys (one key or a whole tree), export to and import from the
 // system's .reg files, and a watch of a key's changes.
 #include "RegExchange.h"
+#include "RegSystem.h"
 #include "RegValueTypes.h"
 #include "RegWatch.h"
 
 #include "di/DIRegKeyInfo.h"
 
-#include <windows.h>
-
-#include <cstdio>
+#include "Platform.h"
+#include "System.h"
 
 namespace ditool {
 
@@ -22,16 +22,6 @@ public:
     explicit HeldKey(const DIRegKey& key) : DIRegKey(key) {}
     static HKEY Of(const DIRegKey& key) { return HeldKey(key).Key(); }
 };
-
-std::string TimeText(const FILETIME& time) {
-    SYSTEMTIME utc;
-    if ((time.dwLowDateTime == 0 && time.dwHighDateTime == 0) || !FileTimeToSystemTime(&time, &utc))
-        return "(unknown)";
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u UTC", utc.wYear, utc.wMonth,
-                  utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
-    return text;
-}
 
 /// A value as a line of list and tree, and as JSON.
 nlohmann::json ValueLine(const Value& value, const std::string& indent, std::ostream& out) {
@@ -88,6 +78,13 @@ bool Tree(DIRegKey& key, unsigned level, const std::string& indent, std::ostream
     return true;
 }
 
+/// Gives up before a write whose root would not keep it.
+void RefuseUnkeptWrites(const KeyPath& path) {
+    const std::string unkept = UnkeptWrites(path);
+    if (!unkept.empty())
+        SystemFailure(unkept);
+}
+
 // ---- The actions -------------------------------------------------------------
 
 int Get(const Arguments& parsed, std::ostream& out) {
@@ -119,6 +116,7 @@ int Set(const Arguments& parsed, std::ostream& out) {
     Parsed value;
     type->parse(data, value);
 
+    RefuseUnkeptWrites(path);
     DIRegKey key = CreateKey(path, KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (!type->write(key, RWCString(name.c_str()), value))
         RegistryFailure(key);
@@ -133,6 +131,7 @@ int Delete(const Arguments& parsed, std::ostream& out) {
     parsed.ExpectOperands(2, 3, "key path");
     const KeyPath path = ParseKeyPath(parsed.Operands()[1]);
     const bool tree = parsed.Has("tree");
+    RefuseUnkeptWrites(path);
     if (parsed.Operands().size() == 3) {
         if (tree)
             Usage("--tree deletes a key, not a value");
@@ -328,7 +327,7 @@ extern const Command kRegCommand = {
     "         code 0 after MS milliseconds (--timeout) or the N-th change\n"
     "         (--count), and with exit code 3 when the key does not exist or is\n"
     "         deleted while watched\n"
-    "\n"
+    "\n" DITOOL_REG_SYSTEM_HELP
     "In the text form a name or text is quoted, with \\\\, \\\", \\n, \\r, \\t and\n"
     "\\xHH escapes, when it is empty, begins or ends with a blank, begins with\n"
     "a quote, contains \" = \", a control character or a Unicode line break\n"

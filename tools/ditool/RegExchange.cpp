@@ -4,23 +4,18 @@
 // a failure only the system can report undoes what the import had done.
 //
 // DIRegKey opens the keys and reads the values; the writes, and a second
-// look at what DIRegKey reported as a failure, call the system directly on
-// the key DIRegKey holds, since an error state keeps no system status and
-// the messages name one.
+// look at what DIRegKey reported as a failure, are RegSystem.h's (on Windows
+// the system's own calls on the key DIRegKey holds, since an error state
+// keeps no system status and the messages name one).
 #include "RegExchange.h"
 
 #include "RegFile.h"
+#include "RegSystem.h"
 
-#include "di/DINTErrorMessage.h"
 #include "di/DIRegKeyInfo.h"
 
-#include <windows.h>
-
-#include <climits>
 #include <fstream>
 #include <iostream>
-#include <memory>
-#include <type_traits>
 
 namespace ditool {
 
@@ -31,47 +26,17 @@ constexpr unsigned kMaxDepth = 512;
 /// The longest value name the registry takes, in UTF-16 units.
 constexpr std::size_t kMaxValueNameLength = 16383;
 
-/// DIRegKey with its handle within reach, for the system's own calls.
+/// DIRegKey with its handle within reach, for DIRegKeyInfo.
 class HeldKey : public DIRegKey {
 public:
     explicit HeldKey(const DIRegKey& key) : DIRegKey(key) {}
     static HKEY Of(const DIRegKey& key) { return HeldKey(key).Key(); }
 };
 
-/// A key ditool opened or created through the system itself, closed when
-/// it goes.
-struct KeyCloser {
-    void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using OwnedKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
-
-/// The system's text for status and its code: "Access denied (error 5)".
-std::string SystemText(long status) {
-    std::string text = OneLine(DINTErrorMessage(static_cast<unsigned long>(status)).std());
-    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
-        text.pop_back();
-    return (text.empty() ? std::string("the registry failed") : text) + " (error " +
-           std::to_string(status) + ")";
-}
-
 /// A failure DIRegKey reported: the system's text and code when the system,
-/// asked once more, gives a status, else DIRegKey's text.
-std::string WithStatus(const std::string& text, long status) {
-    return status == ERROR_SUCCESS ? text : SystemText(status);
-}
-
-/// The status of opening name below parent for reading.
-long OpenStatus(HKEY parent, const std::string& name) {
-    HKEY raw = nullptr;
-    const long status = RegOpenKeyExA(parent, name.c_str(), 0, KEY_READ | View(), &raw);
-    const OwnedKey owned(status == ERROR_SUCCESS ? raw : nullptr);
-    return status;
-}
-
-/// The status of querying an open key's information.
-long QueryStatus(const DIRegKey& key) {
-    return RegQueryInfoKeyA(HeldKey::Of(key), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, nullptr, nullptr, nullptr, nullptr);
+/// asked once more, gives a status (failure), else DIRegKey's text.
+std::string WithStatus(const std::string& text, const std::string& failure) {
+    return failure.empty() ? text : failure;
 }
 
 /// The path with its root's long name, as .reg files name keys.
@@ -129,20 +94,6 @@ struct TreeRead {
     std::vector<std::pair<std::string, std::string>> skipped; ///< key, why
 };
 
-/// True when name below parent is a registry link (opened as itself, it
-/// holds a REG_LINK SymbolicLinkValue).
-bool IsLink(HKEY parent, const std::string& name) {
-    HKEY raw = nullptr;
-    const long status =
-        RegOpenKeyExA(parent, name.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | View(), &raw);
-    const OwnedKey owned(status == ERROR_SUCCESS ? raw : nullptr);
-    DWORD type = REG_NONE;
-    return status == ERROR_SUCCESS &&
-           RegQueryValueExA(raw, "SymbolicLinkValue", nullptr, &type, nullptr, nullptr) ==
-               ERROR_SUCCESS &&
-           type == REG_LINK;
-}
-
 /// The values, class text and subkey names of key, or why they cannot be
 /// read ("" when they can).
 std::string ReadOne(DIRegKey& key, ReadKey& read, std::vector<std::string>& subkeys) {
@@ -150,12 +101,12 @@ std::string ReadOne(DIRegKey& key, ReadKey& read, std::vector<std::string>& subk
         const DIRegKeyInfo info(HeldKey::Of(key));
         if (!info)
             return WithStatus(TextOr(info.Explanation(), "the key cannot be queried"),
-                              QueryStatus(key));
+                              QueryFailure(key));
         read.className = info.Class().std();
         read.values = Values(key);
         subkeys = Subkeys(key);
     } catch (const SystemError& e) {
-        return WithStatus(e.text, QueryStatus(key));
+        return WithStatus(e.text, QueryFailure(key));
     }
     return std::string();
 }
@@ -180,7 +131,7 @@ void ReadTree(DIRegKey& key, const std::string& name, const std::string& below, 
     tree.keys.push_back(read);
     for (const std::string& subkey : subkeys) {
         const std::string subName = name + "\\" + subkey;
-        if (tree.links && IsLink(HeldKey::Of(key), subkey)) {
+        if (tree.links && IsLink(key, subkey)) {
             ReadKey link;
             link.below = below.empty() ? subkey : below + "\\" + subkey;
             link.link = true;
@@ -197,7 +148,7 @@ void ReadTree(DIRegKey& key, const std::string& name, const std::string& below, 
             failure = TextOr(e.Explanation(), "the key cannot be opened");
         }
         if (!failure.empty()) {
-            failure = WithStatus(failure, OpenStatus(HeldKey::Of(key), subkey));
+            failure = WithStatus(failure, OpenFailure(key, subkey));
             if (!tree.skipUnreadable)
                 SystemFailure("cannot read " + subName + ": " + failure);
             tree.skipped.emplace_back(subName, failure);
@@ -212,8 +163,7 @@ void ReadTree(DIRegKey& key, const std::string& name, const std::string& below, 
 std::string ReadFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        const DWORD attributes = GetFileAttributesA(file.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES)
+        if (!PathExists(file))
             Missing("no file " + file);
         SystemFailure("cannot read " + file);
     }
@@ -227,38 +177,6 @@ std::string ReadFile(const std::string& file) {
     if (in.bad())
         SystemFailure("cannot read " + file);
     return bytes;
-}
-
-/// The system's ANSI code page: ditool's own is UTF-8 (its manifest), so
-/// GetACP() does not say it; the system locale's does.
-UINT SystemCodePage() {
-    DWORD codePage = 0;
-    if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                       reinterpret_cast<LPWSTR>(&codePage),
-                       sizeof codePage / sizeof(wchar_t)) == 0 ||
-        codePage == 0)
-        return 1252;
-    return codePage;
-}
-
-/// A REGEDIT4 line's bytes, text of the system's code page, as UTF-8; false
-/// for bytes that are no text of it (never a character replaced).
-bool DecodeSystemAnsi(const std::string& ansi, std::string& utf8) {
-    static const UINT codePage = SystemCodePage();
-    if (ansi.empty()) {
-        utf8.clear();
-        return true;
-    }
-    if (ansi.size() > static_cast<std::size_t>(INT_MAX / 2))
-        return false;
-    const int size = static_cast<int>(ansi.size());
-    std::wstring wide(ansi.size(), L'\0'); // never more units than bytes
-    const int units =
-        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, ansi.data(), size, &wide[0], size);
-    if (units <= 0)
-        return false;
-    std::u16string text(wide.begin(), wide.begin() + units);
-    return regfile::Utf16ToUtf8(text, utf8);
 }
 
 /// "FILE line N: "
@@ -282,6 +200,9 @@ KeyPath FilePath(const regfile::FileKey& key, const std::string& from, const std
             SystemFailure(At(file, key.line) + e.text + " (nothing was imported)");
         }
     }();
+    const std::string unkept = UnkeptWrites(parsed);
+    if (!unkept.empty())
+        SystemFailure(At(file, key.line) + unkept + " (nothing was imported)");
     if (parsed.subkey.empty() && key.deleted)
         SystemFailure(At(file, key.line) + "a root key cannot be deleted (nothing was imported)");
     const std::size_t levels = LevelCount(parsed);
@@ -323,11 +244,6 @@ struct Change {
     std::vector<ReadKey> keys;
 };
 
-/// The handle of the root a path starts at.
-HKEY RootOf(const KeyPath& path) {
-    return HeldKey::Of(path.root->key());
-}
-
 /// path cut to its first levels key names below the root.
 KeyPath Upto(const KeyPath& path, std::size_t levels) {
     std::size_t end = 0;
@@ -342,44 +258,10 @@ KeyPath Upto(const KeyPath& path, std::size_t levels) {
 /// How many levels of path's subkey exist: a key that cannot be opened for
 /// another reason than its absence exists.
 std::size_t ExistingLevels(const KeyPath& path) {
-    for (std::size_t n = LevelCount(path); n > 0; --n) {
-        HKEY raw = nullptr;
-        const long status = RegOpenKeyExA(RootOf(path), Upto(path, n).subkey.c_str(), 0,
-                                          KEY_QUERY_VALUE | View(), &raw);
-        const OwnedKey owned(status == ERROR_SUCCESS ? raw : nullptr);
-        if (status != ERROR_FILE_NOT_FOUND)
+    for (std::size_t n = LevelCount(path); n > 0; --n)
+        if (!KeyAbsent(Upto(path, n)))
             return n;
-    }
     return 0;
-}
-
-/// Creates path's key (or opens it) with the class text, non-volatile; with
-/// volatileBelowVolatile, volatile when the system says its parent is. The
-/// status; made holds the key on success.
-long CreateLevel(const KeyPath& path, const std::string& className, REGSAM access,
-                 bool volatileBelowVolatile, OwnedKey& made) {
-    long status = ERROR_SUCCESS;
-    for (const DWORD options : {REG_OPTION_NON_VOLATILE, REG_OPTION_VOLATILE}) {
-        HKEY raw = nullptr;
-        status = RegCreateKeyExA(RootOf(path), path.subkey.c_str(), 0,
-                                 className.empty() ? nullptr : const_cast<char*>(className.c_str()),
-                                 options, access | View(), nullptr, &raw, nullptr);
-        made.reset(status == ERROR_SUCCESS ? raw : nullptr);
-        if (status != ERROR_CHILD_MUST_BE_VOLATILE || !volatileBelowVolatile)
-            break;
-    }
-    return status;
-}
-
-/// Writes or deletes one value through the key's own handle; the status.
-long PutValue(HKEY key, const std::string& name, bool exists, unsigned long type,
-              const std::string& bytes) {
-    if (!exists) {
-        const long status = RegDeleteValueA(key, name.c_str());
-        return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
-    }
-    return RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                          static_cast<DWORD>(bytes.size()));
 }
 
 /// Gives change back; "" when done, else what stays as the import left it.
@@ -400,19 +282,15 @@ std::string UndoOne(const Change& change) {
             (failed.std() == last && parent.ErrorState() == DIRegKey::state_missing))
             return std::string();
         return "key " + parentPath.text + "\\" + failed.std() +
-               " (made by the import) stays: " + SystemText(status);
+               " (made by the import) stays: " + StatusText(status);
     }
     case Change::value: {
-        HKEY raw = nullptr;
-        long status = RegOpenKeyExA(RootOf(change.key), change.key.subkey.c_str(), 0,
-                                    KEY_SET_VALUE | View(), &raw);
-        const OwnedKey owned(status == ERROR_SUCCESS ? raw : nullptr);
-        if (status == ERROR_SUCCESS)
-            status = PutValue(raw, change.name, change.existed, change.type, change.bytes);
-        if (status == ERROR_SUCCESS)
+        const std::string failure =
+            RestoreValue(change.key, change.name, change.existed, change.type, change.bytes);
+        if (failure.empty())
             return std::string();
         return "value " + ValueName(change.name) + " of " + change.key.text +
-               " stays as the import wrote it: " + SystemText(status);
+               " stays as the import wrote it: " + failure;
     }
     case Change::tree: {
         std::string links;
@@ -423,14 +301,11 @@ std::string UndoOne(const Change& change) {
                          " (deleted by the import) is not restored";
                 continue;
             }
-            OwnedKey made;
-            long status = CreateLevel(path, key.className, KEY_SET_VALUE, true, made);
-            for (const Value& value : key.values)
-                if (status == ERROR_SUCCESS)
-                    status = PutValue(made.get(), value.name, true, value.type, value.bytes);
-            if (status != ERROR_SUCCESS)
+            const std::string failure =
+                CreateKeyLevel(path, key.className, KEY_SET_VALUE, true, key.values);
+            if (!failure.empty())
                 return "key " + path.text +
-                       " (deleted by the import) is not restored whole: " + SystemText(status);
+                       " (deleted by the import) is not restored whole: " + failure;
         }
         return links;
     }
@@ -447,7 +322,6 @@ public:
     /// Writes the values of a [key] section.
     void Write(const regfile::FileKey& fileKey, const KeyPath& path, std::size_t& written) {
         DIRegKey reader = Prepare(fileKey, path);
-        const HKEY handle = HeldKey::Of(reader);
         for (const regfile::FileValue& value : fileKey.values) {
             Change change{Change::value, path, value.name};
             RWCString old;
@@ -455,22 +329,20 @@ public:
                 change.existed = true;
                 change.bytes = old.std();
             } else if (reader.ErrorState() != DIRegKey::state_missing) {
-                Fail(value.line,
-                     "cannot read value " + ValueName(value.name) + " of " + path.text +
-                         " to keep it: " +
-                         WithStatus(TextOr(reader.Explanation(), "the registry failed"),
-                                    RegQueryValueExA(handle, value.name.c_str(), nullptr, nullptr,
-                                                     nullptr, nullptr)));
+                Fail(value.line, "cannot read value " + ValueName(value.name) + " of " + path.text +
+                                     " to keep it: " +
+                                     WithStatus(TextOr(reader.Explanation(), "the registry failed"),
+                                                ReadValueFailure(reader, value.name)));
             }
             if (value.deleted && !change.existed)
                 continue;
             log_.push_back(change);
-            const long status =
-                PutValue(handle, value.name, !value.deleted, value.type, value.bytes);
-            if (status != ERROR_SUCCESS)
+            const std::string failure =
+                PutValue(reader, value.name, !value.deleted, value.type, value.bytes);
+            if (!failure.empty())
                 Fail(value.line, std::string(value.deleted ? "cannot delete" : "cannot write") +
                                      " value " + ValueName(value.name) + " of " + path.text + ": " +
-                                     SystemText(status));
+                                     failure);
             if (!value.deleted)
                 ++written;
         }
@@ -486,7 +358,7 @@ public:
         } catch (const DIRegKeyE& e) {
             Fail(fileKey.line, "cannot read " + path.text + " to keep it: " +
                                    WithStatus(TextOr(e.Explanation(), "the key cannot be opened"),
-                                              OpenStatus(RootOf(path), path.subkey)));
+                                              OpenFailure(path.root->key(), path.subkey)));
         } catch (const SystemError& e) {
             Fail(fileKey.line, e.text);
         }
@@ -518,7 +390,7 @@ public:
         if (!parent.DeleteTree(RWCString(last.c_str()), View(), failed, status) &&
             !(failed.std() == last && parent.ErrorState() == DIRegKey::state_missing))
             Fail(fileKey.line, "cannot delete " + parentPath.text + "\\" + failed.std() + ": " +
-                                   SystemText(status));
+                                   StatusText(status));
     }
 
 private:
@@ -534,12 +406,11 @@ private:
             log_.push_back(Change{Change::created, Upto(path, existing + 1)});
         for (std::size_t n = existing < levels ? existing + 1 : levels; n <= levels; ++n) {
             const KeyPath level = Upto(path, n);
-            OwnedKey made;
-            const long status =
-                CreateLevel(level, std::string(), KEY_QUERY_VALUE | KEY_SET_VALUE, false, made);
-            if (status != ERROR_SUCCESS)
+            const std::string failure =
+                CreateKeyLevel(level, std::string(), KEY_QUERY_VALUE | KEY_SET_VALUE, false, {});
+            if (!failure.empty())
                 Fail(fileKey.line, std::string(n > existing ? "cannot create " : "cannot open ") +
-                                       level.text + ": " + SystemText(status));
+                                       level.text + ": " + failure);
         }
         try {
             return OpenKey(path, KEY_QUERY_VALUE | KEY_SET_VALUE);

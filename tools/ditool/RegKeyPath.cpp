@@ -1,8 +1,8 @@
 // ditool reg: key paths, the registry view, opening and creating keys, and
 // the reads every action shares (whole values, enumeration).
+#include "Platform.h"
 #include "Reg.h"
-
-#include <windows.h>
+#include "System.h"
 
 namespace ditool {
 
@@ -20,22 +20,12 @@ const Root kRoots[] = {
 /// The longest key name the registry takes, in characters (UTF-16 units).
 constexpr std::size_t kMaxKeyNameLength = 255;
 
-/// The number of UTF-16 units text takes in the ANSI code page; its length
-/// in bytes (never fewer) when it is no text of the code page.
-std::size_t Utf16Length(const std::string& text) {
-    if (text.empty())
-        return 0;
-    const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(),
-                                          static_cast<int>(text.size()), nullptr, 0);
-    return units > 0 ? static_cast<std::size_t>(units) : text.size();
-}
-
 /// The beginning of text, at most bytes long, never ending inside a character.
 std::string Head(const std::string& text, std::size_t bytes) {
     const char* const begin = text.c_str();
     const char* end = begin;
     while (*end) {
-        const char* const next = CharNextA(end);
+        const char* const next = NextCharacter(end);
         if (next == end || static_cast<std::size_t>(next - begin) > bytes)
             break;
         end = next;

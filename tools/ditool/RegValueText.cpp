@@ -6,7 +6,7 @@
 
 #include "di/DIProcess.h"
 
-#include <windows.h>
+#include "System.h"
 
 namespace ditool {
 

@@ -3,7 +3,7 @@
 // and writes each, and how get reads it with DIRegKey's typed read.
 #include "RegValueTypes.h"
 
-#include <windows.h>
+#include "System.h"
 
 namespace ditool {
 

@@ -1,9 +1,12 @@
+// ditool reg watch: a line for each change of a key, as DIRegKeyWatch reports
+// them, until a timeout or a number of changes.
 #include "RegWatch.h"
 
 #include "di/DIRegKeyWatch.h"
 
-#include <windows.h>
+#include "System.h"
 
+#include <chrono>
 #include <iostream>
 #include <memory>
 
@@ -11,13 +14,16 @@ namespace ditool {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 /// What is left of a total of timeout ms begun at start: INFINITE for no
 /// limit, 0 once it has passed.
-DWORD Remaining(DWORD timeout, ULONGLONG start) {
+unsigned long Remaining(unsigned long timeout, Clock::time_point start) {
     if (timeout == INFINITE)
         return INFINITE;
-    const ULONGLONG passed = GetTickCount64() - start;
-    return passed >= timeout ? 0 : static_cast<DWORD>(timeout - passed);
+    const auto passed = static_cast<unsigned long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    return passed >= timeout ? 0 : static_cast<unsigned long>(timeout - passed);
 }
 
 /// Prints one change, as a line of text or a JSON document on one line,
@@ -36,7 +42,7 @@ void PrintChange(const KeyPath& path, unsigned long number) {
 int Watch(const Arguments& parsed, std::ostream&) {
     parsed.ExpectOperands(2, 2, "key path");
     const KeyPath path = ParseKeyPath(parsed.Operands()[1]);
-    const DWORD timeout =
+    const unsigned long timeout =
         parsed.Has("timeout") ? ParseNumber(parsed.Value("timeout"), "timeout") : INFINITE;
     const unsigned long count =
         parsed.Has("count") ? ParseNumber(parsed.Value("count"), "count") : 0;
@@ -55,7 +61,7 @@ int Watch(const Arguments& parsed, std::ostream&) {
         throw;
     }
     OutputStreamed();
-    const ULONGLONG start = GetTickCount64();
+    const Clock::time_point start = Clock::now();
     for (unsigned long changes = 0; count == 0 || changes < count;) {
         const int outcome = watch->Wait(Remaining(timeout, start));
         if (outcome == DIRegKeyWatch::timed_out)

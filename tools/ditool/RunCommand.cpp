@@ -6,8 +6,9 @@
 
 #include "di/DIChildProcess.h"
 
-#include <windows.h>
+#include "System.h"
 
+#include <chrono>
 #include <iostream>
 
 namespace ditool {
@@ -36,7 +37,7 @@ const char kHelp[] = "usage: ditool run [--json] [--timeout MS] [--cwd DIR] [--e
                      "  --env NAME=VALUE  set NAME in the program's environment (repeatable)\n"
                      "  --unset NAME      remove NAME from its environment (repeatable)\n"
                      "  --input FILE      the program's standard input\n"
-                     "\n"
+                     "\n" DITOOL_RUN_SYSTEM_HELP
                      "exit codes: the program's own; 124 timed out, 125 ditool failed (bad\n"
                      "usage included), 126 found but cannot run, 127 not found.\n";
 
@@ -175,7 +176,7 @@ int RunRun(const std::vector<std::string>& args, std::ostream&) {
         }
         // ditool's own stream is written by the child from here on.
         std::cout.flush();
-        const ULONGLONG started = GetTickCount64();
+        const auto started = std::chrono::steady_clock::now();
         child.Start();
         RWCString output, error;
         const int ended = json ? child.Communicate("", output, error, options.timeout)
@@ -184,7 +185,9 @@ int RunRun(const std::vector<std::string>& args, std::ostream&) {
             child.Kill();
             child.Wait(10000);
         }
-        const ULONGLONG milliseconds = GetTickCount64() - started;
+        const long long milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count();
         const int code = ended ? static_cast<int>(child.ExitCode()) : kTimedOut;
         if (json)
             Json() = {{"exit_code", ended ? nlohmann::json(child.ExitCode()) : nlohmann::json()},

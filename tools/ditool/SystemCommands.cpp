@@ -8,7 +8,7 @@
 #include "di/DIOSInfo.h"
 #include "di/DITempFileName.h"
 
-#include <windows.h>
+#include "System.h"
 
 namespace ditool {
 
@@ -109,7 +109,8 @@ extern const Command kOsCommand = {
     "\n"
     "Prints the version, build number, platform family and additional text\n"
     "(the service pack on NT) of the running system; the text is shown as\n"
-    "ditool reg shows texts (quoted and escaped when it could be mistaken).\n",
+    "ditool reg shows texts (quoted and escaped when it could be mistaken).\n"
+    "" DITOOL_OS_SYSTEM_HELP,
     RunOs};
 
 extern const Command kTempCommand = {
@@ -129,7 +130,7 @@ extern const Command kErrorCommand = {
     "\n"
     "Prints the system's text for the Win32 error CODE (decimal, or 0x\n"
     "hexadecimal such as 0x80070005), on one line, shown as ditool reg shows\n"
-    "texts (quoted and escaped when it could be mistaken).\n",
+    "texts (quoted and escaped when it could be mistaken).\n" DITOOL_ERROR_SYSTEM_HELP,
     RunError};
 
 } // namespace ditool

@@ -3,8 +3,7 @@
 #include "Tool.h"
 
 #include "HexDigit.h"
-
-#include <windows.h>
+#include "Platform.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -201,7 +200,7 @@ namespace {
 /// The length of the Unicode line break (U+0085, U+2028, U+2029) at text[at]
 /// in UTF-8 (2 or 3 bytes), else 0; its escape in name.
 std::size_t LineBreakAt(const std::string& text, std::size_t at, const char** name = nullptr) {
-    static const bool utf8 = GetACP() == CP_UTF8;
+    static const bool utf8 = TextsAreUtf8();
     if (!utf8)
         return 0; // in a double-byte code page these bytes are other characters
     const auto byte = [&](std::size_t i) {

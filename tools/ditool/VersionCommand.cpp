@@ -5,7 +5,7 @@
 
 #include "di/DIVersionInfo.h"
 
-#include <windows.h>
+#include "System.h"
 
 #include <memory>
 
@@ -181,7 +181,7 @@ extern const Command kVersionCommand = {
     "shown as ditool reg shows texts: quoted and escaped when it is empty,\n"
     "begins or ends with a blank, begins with a quote, contains \" = \", a\n"
     "control character or a Unicode line break (\\u0085, \\u2028, \\u2029),\n"
-    "so that each item is one line.\n",
+    "so that each item is one line.\n" DITOOL_VERSION_SYSTEM_HELP,
     RunVersion};
 
 } // namespace ditool
