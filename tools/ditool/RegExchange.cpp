@@ -11,6 +11,7 @@
 
 #include "RegFile.h"
 #include "RegSystem.h"
+#include "System.h"
 
 #include "di/DIRegKeyInfo.h"
 
