@@ -2,10 +2,8 @@
 // the stores of this build tree (XDG_CONFIG_HOME, DI_REGISTRY_MACHINE_DIR)
 // and each test works below a key of its own, read and written here through
 // DIRegKey to see what ditool stored. The rows are the Windows tests'.
-#include "DitoolPosixRun.h"
+#include "DitoolPosixRegFixture.h"
 #include "common/CaseName.h"
-
-#include "di/DIRegKey.h"
 
 #include <gtest/gtest.h>
 
@@ -20,72 +18,7 @@ using ditest::DitoolArgs;
 using ditest::ExpectFailure;
 using ditest::Outcome;
 
-/// A fixture with a key of the test's own below HKCU\Software\DITest,
-/// deleted before and after the test, and a .reg file of its own.
-class DitoolPosixRegTest : public testing::Test {
-protected:
-    void SetUp() override {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/' || c == '\\')
-                c = '_';
-        subkey_ = "Software\\DITest\\ditool-" + name;
-        file_ = std::string(DITOOL_TEST_DIR) + "/" + name + ".reg";
-        Remove();
-    }
-    void TearDown() override {
-        Remove();
-        std::remove(file_.c_str());
-    }
-    void Remove() const {
-        RWCString failed;
-        long status = 0;
-        DIRegKey(DIRegKey::CurrentUser()).DeleteTree(RWCString(subkey_.c_str()), 0, failed, status);
-    }
-    /// The test's key as ditool names it.
-    std::string ToolPath(const std::string& below = "") const {
-        return "HKCU\\" + subkey_ + (below.empty() ? "" : "\\" + below);
-    }
-    Outcome Reg(const std::string& arguments) const { return Ditool("reg " + arguments); }
-    /// The key below the test's (created when missing).
-    DIRegKey Key(const std::string& below = "") const {
-        const std::string path = subkey_ + (below.empty() ? "" : "\\" + below);
-        return DIRegKey(DIRegKey::CurrentUser(), RWCString(path.c_str()), KEY_ALL_ACCESS,
-                        RWCString(), nullptr);
-    }
-    void PutRaw(const std::string& name, unsigned long type, const std::string& bytes) {
-        DIRegKey key = Key();
-        ASSERT_TRUE(key.Write(RWCString(name.c_str()), bytes.data(),
-                              static_cast<unsigned long>(bytes.size()), type));
-    }
-    /// The stored type and bytes of name; false when there is no such value.
-    bool GetRaw(const std::string& name, unsigned long& type, std::string& bytes,
-                const std::string& below = "") const {
-        DIRegKey key = Key(below);
-        RWCString data;
-        if (!key.ReadData(RWCString(name.c_str()), data, type))
-            return false;
-        bytes = data.std();
-        return true;
-    }
-    bool HasSubkey(const std::string& below) const {
-        try {
-            const std::string path = subkey_ + "\\" + below;
-            return static_cast<bool>(
-                DIRegKey(DIRegKey::CurrentUser(), RWCString(path.c_str()), KEY_READ));
-        } catch (const DIRegKeyE&) {
-            return false;
-        }
-    }
-    void WriteFile(const std::string& bytes) const {
-        std::ofstream out(file_, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-
-    std::string subkey_;
-    std::string file_;
-};
+using ditest::DitoolPosixRegTest;
 
 // ---- Set and get of every type -------------------------------------------------------------
 
