@@ -399,4 +399,29 @@ TEST_F(DitoolPosixRegTest, WatchRunsOnTheStore) {
                   "no key " + ToolPath("missing"));
 }
 
+// A ditool watch is woken by a write of another process (this test): the
+// value is written again until the watch, armed at some point, has seen one
+// and ended.
+TEST_F(DitoolPosixRegTest, WatchSeesAWriteOfAnotherProcess) {
+    Key();
+    DICommandLine line("");
+    for (const std::string& argument :
+         {std::string(DITOOL_PATH), std::string("reg"), std::string("watch"), ToolPath(),
+          std::string("--count"), std::string("1"), std::string("--timeout"), std::string("60000")})
+        line.AppendArgument(RWCString(argument.c_str()));
+    DIChildProcess watch(line);
+    watch.Output(DIChildProcess::pipe);
+    watch.Start();
+    bool ended = false;
+    for (unsigned long round = 0; round < 1200 && !ended; ++round) {
+        DIRegKey key = Key();
+        ASSERT_TRUE(key.Write("n", round));
+        ended = watch.Wait(50) != 0;
+    }
+    RWCString output, errors;
+    ASSERT_TRUE(watch.Communicate("", output, errors, 10000));
+    EXPECT_EQ(0u, watch.ExitCode());
+    EXPECT_EQ("change 1: " + ToolPath() + "\n", output.std());
+}
+
 } // namespace
