@@ -54,11 +54,13 @@
 //   another process's; one still running when the object goes is reaped
 //   by a later child object's Start or destructor once it has ended.
 //   A program that reaps children itself (waitpid(-1), SIGCHLD ignored)
-//   takes the exit code away: ExitCode then throws still_running (ECHILD).
+//   takes the exit code away: ExitCode then throws still_running (ECHILD,
+//   code 128).
 // - Communicate, Write and Read poll() the non-blocking pipes in the
 //   calling thread. Wait sleeps on a pidfd; on a kernel without
 //   pidfd_open (before Linux 5.3) it looks again at intervals of up to 50 ms.
-// - SystemCode() of a DIChildProcessE is the errno value.
+// - SystemCode() of a DIChildProcessE is the Win32 code of the errno value
+//   (DIChildProcessE.h).
 //
 // Failures throw DIChildProcessE. The object owns its handles and closes
 // them once; it is neither copied nor moved. Its destructor never blocks
@@ -189,8 +191,9 @@ public:
     /// Writes length bytes of data to the child's standard input pipe
     /// within timeout ms: 1 when all were written, 0 when time ran out (part
     /// may have been). Throws not_started, io_failed (no input pipe, or the
-    /// child closed it: code 232 or 109). On POSIX systems: EBADF for no
-    /// pipe, EPIPE for a closed one, and no SIGPIPE reaches this process.
+    /// child closed it: code 232 or 109). On POSIX systems: 6 (EBADF) for
+    /// no pipe, 109 (EPIPE) for a closed one, and no SIGPIPE reaches this
+    /// process.
     int Write(const char* data, unsigned long length, unsigned long timeout);
     /// Closes the standard input pipe: the child reads its end. Throws
     /// not_started.

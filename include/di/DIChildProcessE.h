@@ -45,7 +45,9 @@ public:
 
     /// The system's error code (GetLastError) behind the failure, 0 when the
     /// library refused before asking the system. On POSIX systems: the
-    /// errno value (ENOENT, EACCES, ENOEXEC, E2BIG, EPIPE, ...).
+    /// Win32 code of the errno value, as Windows gives it for the same
+    /// failure (ENOENT 2, EACCES 5, ENOEXEC 193, EPIPE 109, EBADF 6; an errno
+    /// without one as 0x20000000 | errno, E2BIG so).
     unsigned long SystemCode() const { return code_; }
 
 private:

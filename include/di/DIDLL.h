@@ -32,9 +32,10 @@ public:
     /// "Unable to load a DLL using the pathname, " followed by path; the
     /// object then holds no library. On POSIX systems: dlopen (RTLD_NOW,
     /// RTLD_LOCAL; a name without '/' is searched as dlopen searches), and
-    /// the reason is an errno value: what opening the file gives (ENOENT for
-    /// a missing file, EACCES, EISDIR), ENOEXEC for a file that opens but
-    /// does not load, EINVAL for a null path; dlerror's text is not kept.
+    /// the reason is the Win32 code LoadLibrary gives for the same failure:
+    /// 126 for a missing file, 5 for one that cannot be read or a directory,
+    /// 193 for a file that opens but does not load, 87 for a null path;
+    /// dlerror's text is not kept.
     void Load(const char* path);
     /// Frees the library held; does nothing when there is none.
     void Unload();

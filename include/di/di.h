@@ -447,8 +447,8 @@ typedef void (*di_symbol)(void);
 
 /** Loads the library path (a bare name is searched for) into *dll;
  * DI_E_LOAD_FAILED with the system's code. On POSIX systems: a shared
- * object (dlopen), the code that of the errno value found for the file (2
- * for one that is not there). */
+ * object (dlopen), the code the one LoadLibrary gives (126 for one that is
+ * not there, 193 for a file that is no library; DIDLL.h). */
 DI_C_API di_status DI_CALL di_dll_load(const char* path, di_dll* dll);
 /** The address of the export name into *symbol; DI_E_NOT_FOUND. */
 DI_C_API di_status DI_CALL di_dll_symbol(di_dll dll, const char* name, di_symbol* symbol);

@@ -222,7 +222,7 @@ di_status FailFromException() noexcept {
         } catch (DIVersionInfoE& e) {
             return Fail(StatusOf(e), ExplanationOf(e));
         } catch (DIChildProcessE& e) {
-            return Fail(StatusOf(e), ExplanationOf(e), SystemCodeOf(e.SystemCode()));
+            return Fail(StatusOf(e), ExplanationOf(e), static_cast<std::uint32_t>(e.SystemCode()));
         } catch (DIWaitE& e) {
             return Fail(StatusOf(e), ExplanationOf(e), static_cast<std::uint32_t>(e.Code()));
         } catch (DIE& e) {

@@ -65,17 +65,9 @@ bool IsCodePageText(const char* text);
 std::uint32_t SystemCodeNow() noexcept;
 /// Clears the calling thread's last error (SetLastError(0), errno = 0).
 void ResetSystemCode() noexcept;
-/// A system error value that the C++ classes report (DIDLL's reason,
-/// DIChildProcessE::SystemCode) as a Win32 code: on Windows itself, on
-/// POSIX systems, where it is an errno value, the code that stands for it.
-std::uint32_t SystemCodeOf(unsigned long value) noexcept;
 /// The code behind a lock or wait of a named object that gave 0 after
 /// ResetSystemCode: 0 or WAIT_TIMEOUT when time ran out.
 std::uint32_t FailedWaitCode() noexcept;
-/// The value DINTErrorMessage takes for the Win32 code into value: on
-/// Windows the code, on POSIX systems the errno value it stands for; false
-/// when there is none.
-bool SystemErrorValue(std::uint32_t code, unsigned long& value) noexcept;
 /// Deletes the file name, quietly (a file the caller was not given).
 void RemoveFile(const char* name) noexcept;
 

@@ -150,7 +150,7 @@ di_status DI_CALL di_child_start(di_child child) {
                 throw;
             return Fail(DI_E_INVALID_COMMAND_LINE,
                         e.Explanation() != nullptr ? e.Explanation() : "",
-                        SystemCodeOf(e.SystemCode()));
+                        static_cast<std::uint32_t>(e.SystemCode()));
         }
         return DI_OK;
     });

@@ -21,8 +21,7 @@ di_status DI_CALL di_dll_load(const char* path, di_dll* dll) {
             loaded = std::make_unique<DIDLL>(path);
         } catch (DIE& e) {
             // DIDLL's reason is the system's code.
-            return Fail(DI_E_LOAD_FAILED, e.Explanation(),
-                        SystemCodeOf(static_cast<unsigned long>(e.Reason())));
+            return Fail(DI_E_LOAD_FAILED, e.Explanation(), static_cast<std::uint32_t>(e.Reason()));
         }
         return MakeHandle<std::unique_ptr<DIDLL>>(Kind::dll, dll, std::move(loaded));
     });

@@ -12,9 +12,7 @@ di_status DI_CALL di_system_error_text(uint32_t code, char* buffer, size_t size,
     return Run([&]() -> di_status {
         if (di_status s = RequireBuffer(buffer, size); s != DI_OK)
             return s;
-        unsigned long value = 0;
-        const RWCString text =
-            SystemErrorValue(code, value) ? DINTErrorMessage(value) : RWCString();
+        const RWCString text = DINTErrorMessage(code);
         if (text.isNull())
             return Fail(DI_E_NOT_FOUND, "The system has no text for the code", code);
         return PutText(text.data(), text.length(), buffer, size, needed);

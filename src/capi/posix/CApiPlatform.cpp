@@ -54,45 +54,17 @@ bool IsCodePageText(const char* text) {
 }
 
 std::uint32_t SystemCodeNow() noexcept {
-    return SystemCodeOf(static_cast<unsigned long>(errno));
+    return errno == 0 ? 0u : static_cast<std::uint32_t>(detail::Win32CodeFromErrno(errno));
 }
 
 void ResetSystemCode() noexcept {
     errno = 0;
 }
 
-std::uint32_t SystemCodeOf(unsigned long value) noexcept {
-    return value == 0
-               ? 0u
-               : static_cast<std::uint32_t>(detail::Win32CodeFromErrno(static_cast<int>(value)));
-}
-
 std::uint32_t FailedWaitCode() noexcept {
     // The handle was found in the table, so a lock or wait on a named
     // object fails only when its time runs out.
     return 0;
-}
-
-bool SystemErrorValue(std::uint32_t code, unsigned long& value) noexcept {
-    if ((code & detail::kErrnoCustomerBit) != 0) {
-        value = code & ~detail::kErrnoCustomerBit;
-        return value != 0;
-    }
-    // Where several errno values stand for one code, the usual one first
-    // (EACCES for 5, not EPERM; EMFILE for 4, not ENFILE), then the lowest.
-    for (const int preferred : {EACCES, EMFILE}) {
-        if (detail::Win32CodeFromErrno(preferred) == code) {
-            value = static_cast<unsigned long>(preferred);
-            return true;
-        }
-    }
-    for (int candidate = 1; candidate < 256; ++candidate) {
-        if (detail::Win32CodeFromErrno(candidate) == code) {
-            value = static_cast<unsigned long>(candidate);
-            return true;
-        }
-    }
-    return false;
 }
 
 void RemoveFile(const char* name) noexcept {

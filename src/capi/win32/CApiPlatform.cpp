@@ -24,17 +24,8 @@ void ResetSystemCode() noexcept {
     SetLastError(0);
 }
 
-std::uint32_t SystemCodeOf(unsigned long value) noexcept {
-    return static_cast<std::uint32_t>(value);
-}
-
 std::uint32_t FailedWaitCode() noexcept {
     return GetLastError();
-}
-
-bool SystemErrorValue(std::uint32_t code, unsigned long& value) noexcept {
-    value = code;
-    return true;
 }
 
 void RemoveFile(const char* name) noexcept {

@@ -24,8 +24,8 @@ constexpr unsigned long kNoErrnoCode = 31;
 /// EPIPE 109, ENOSPC 112, ESPIPE 132, ENOTEMPTY 145, EBUSY 170, ENAMETOOLONG
 /// 206, EFBIG 223, EINTR and ECANCELED 995, EFAULT 998, EIO 1117, EDEADLK
 /// 1131, EMLINK 1142, EDQUOT 1295, ETIMEDOUT 1460, ELOOP 1921, ENOSYS 1,
-/// ENOTSUP 50, ENODEV and ENXIO 55, ECHILD 128, EOVERFLOW 534; 0 gives
-/// kNoErrnoCode; any other value 0x20000000 | value.
+/// ENOTSUP 50, ENODEV and ENXIO 55, ECHILD 128, ENOEXEC 193, EOVERFLOW 534;
+/// 0 gives kNoErrnoCode; any other value 0x20000000 | value.
 constexpr unsigned long Win32CodeFromErrno(int value) {
     switch (value) {
     case 0:
@@ -76,6 +76,8 @@ constexpr unsigned long Win32CodeFromErrno(int value) {
         return 128; // ERROR_WAIT_NO_CHILDREN
     case ESPIPE:
         return 132; // ERROR_SEEK_ON_DEVICE
+    case ENOEXEC:
+        return 193; // ERROR_BAD_EXE_FORMAT
     case ENOTEMPTY:
         return 145; // ERROR_DIR_NOT_EMPTY
     case EBUSY:
@@ -108,6 +110,37 @@ constexpr unsigned long Win32CodeFromErrno(int value) {
     default:
         return kErrnoCustomerBit | static_cast<unsigned long>(value);
     }
+}
+
+/// The errno value that the Win32 code stands for, the way back of
+/// Win32CodeFromErrno: 0 for 0 (success); where several values give one
+/// code, the usual one (EACCES for 5, EMFILE for 4), else the lowest. False
+/// when no errno value gives code.
+inline bool ErrnoFromWin32Code(unsigned long code, int& value) noexcept {
+    if (code == 0) { // ERROR_SUCCESS: no error
+        value = 0;
+        return true;
+    }
+    if ((code & kErrnoCustomerBit) != 0) {
+        const unsigned long number = code & ~kErrnoCustomerBit;
+        if (number == 0 || number > 0x7FFFu)
+            return false;
+        value = static_cast<int>(number);
+        return true;
+    }
+    for (const int preferred : {EACCES, EMFILE}) {
+        if (Win32CodeFromErrno(preferred) == code) {
+            value = preferred;
+            return true;
+        }
+    }
+    for (int candidate = 1; candidate < 256; ++candidate) {
+        if (Win32CodeFromErrno(candidate) == code) {
+            value = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace di::detail

@@ -3,11 +3,12 @@
 // a path with a '/' is opened to learn what the system says of it (ENOENT,
 // EACCES, EISDIR), and a file that opens but does not load is ENOEXEC. A
 // bare name is searched by dlopen itself: one it cannot open anywhere is
-// ENOENT.
+// ENOENT. Callers are given the Win32 code LoadLibrary gives for each.
 #include "di/DIDLL.h"
 
 #include "di/DIE.h"
 #include "di/RWCString.h"
+#include "internal/posix/ErrnoWin32Code.h"
 #include "internal/posix/PosixHandles.h"
 
 #include <cerrno>
@@ -35,6 +36,13 @@ int FailureCode(const char* path, const char* text) {
     return S_ISDIR(status.st_mode) ? EISDIR : ENOEXEC;
 }
 
+// The Win32 code LoadLibrary gives for the same failure: a module that is
+// not there is ERROR_MOD_NOT_FOUND, one that is no module of this system
+// ERROR_BAD_EXE_FORMAT; the others as every family reports errno.
+unsigned long LoadFailureCode(int value) {
+    return value == ENOENT ? 126 : di::detail::Win32CodeFromErrno(value);
+}
+
 } // namespace
 
 DIDLL::DIDLL(const char* path) : module_(nullptr) {
@@ -60,7 +68,7 @@ void DIDLL::Load(const char* path) {
     }
     const RWCString text =
         RWCString("Unable to load a DLL using the pathname, ") + (path ? path : "");
-    throw DIE(code, __FILE__, __LINE__, text.data());
+    throw DIE(static_cast<int>(LoadFailureCode(code)), __FILE__, __LINE__, text.data());
 }
 
 void DIDLL::Unload() {

@@ -5,6 +5,7 @@
 
 #include "internal/ScopeExit.h"
 #include "internal/posix/DescriptorIo.h"
+#include "internal/posix/ErrnoWin32Code.h"
 #include "internal/posix/ProcessWaitable.h"
 #include "internal/posix/Waitable.h"
 #include "posix/process/ChildProcessState.h"
@@ -32,7 +33,10 @@ using di::detail::OwnedFd;
 namespace di::detail {
 
 void ThrowChild(DIChildProcessE::reason r, unsigned long code, const std::string& text) {
-    throw DIChildProcessE(r, code, __FILE__, __LINE__, text.c_str());
+    // Callers are given the Win32 code of the errno, as every family reports
+    // codes; 0 (refused before the system was asked) stays 0.
+    const unsigned long reported = code == 0 ? 0 : Win32CodeFromErrno(static_cast<int>(code));
+    throw DIChildProcessE(r, reported, __FILE__, __LINE__, text.c_str());
 }
 
 void RefuseBeforeStart(const DIChildProcess::State& state) {

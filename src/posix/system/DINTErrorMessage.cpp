@@ -1,6 +1,7 @@
 #include "di/DINTErrorMessage.h"
 
-#include <climits>
+#include "internal/posix/ErrnoWin32Code.h"
+
 #include <cstring>
 
 namespace {
@@ -31,10 +32,10 @@ bool HasText(int value) {
 } // namespace
 
 RWCString DINTErrorMessage(unsigned long code) {
-    if (code > static_cast<unsigned long>(INT_MAX))
-        return RWCString();
-    const int value = static_cast<int>(code);
-    if (!HasText(value))
+    // The library reports Win32 codes on every system: the text is the one
+    // of the errno value the code stands for.
+    int value = 0;
+    if (!di::detail::ErrnoFromWin32Code(code, value) || !HasText(value))
         return RWCString();
     char buffer[1024] = {};
     const char* const text = TextOf(strerror_r(value, buffer, sizeof buffer), buffer);

@@ -163,7 +163,7 @@ static void SystemAndModules(void) {
     }
     CheckFailure(di_dll_load("/nonexistent/libdi_capi_none.so", &dll), DI_E_LOAD_FAILED,
                  "missing library");
-    Check(di_last_system_code() == 2, "ENOENT as ERROR_FILE_NOT_FOUND");
+    Check(di_last_system_code() == 126, "a missing library as ERROR_MOD_NOT_FOUND");
 
     /* The program's own block (di_add_version_info). */
     current = "version_embedded";

@@ -105,11 +105,13 @@ TEST_P(DIDLLFailureTest, ThrowsTheReasonAndTheText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loads, DIDLLFailureTest,
-    ::testing::Values(FailureCase{"missing file", "/nonexistent/di_no_such_library.so", ENOENT},
-                      FailureCase{"bare name found nowhere", "di_no_such_library.so", ENOENT},
-                      FailureCase{"directory", "/", EISDIR},
-                      FailureCase{"not a shared object", DIDLLFailureTest::NotALibrary(), ENOEXEC},
-                      FailureCase{"null path", "", EINVAL}),
+    // The reasons are the Win32 codes LoadLibrary gives: ERROR_MOD_NOT_FOUND,
+    // ERROR_ACCESS_DENIED, ERROR_BAD_EXE_FORMAT, ERROR_INVALID_PARAMETER.
+    ::testing::Values(FailureCase{"missing file", "/nonexistent/di_no_such_library.so", 126},
+                      FailureCase{"bare name found nowhere", "di_no_such_library.so", 126},
+                      FailureCase{"directory", "/", 5},
+                      FailureCase{"not a shared object", DIDLLFailureTest::NotALibrary(), 193},
+                      FailureCase{"null path", "", 87}),
     ditest::CaseName());
 
 } // namespace

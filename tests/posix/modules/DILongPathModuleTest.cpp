@@ -100,7 +100,7 @@ TEST_P(DILongPathModuleTest, MissingFileIsStillMissing) {
         DIDLL dll(name.c_str());
         ADD_FAILURE() << "loaded " << name;
     } catch (const DIE& e) {
-        EXPECT_EQ(ENOENT, e.Reason());
+        EXPECT_EQ(126, e.Reason()); // ERROR_MOD_NOT_FOUND
     }
 }
 
@@ -115,7 +115,7 @@ TEST_P(DILongPathModuleTest, DirectoryIsNoModule) {
         DIDLL dll(dir_.c_str());
         ADD_FAILURE() << "loaded " << dir_;
     } catch (const DIE& e) {
-        EXPECT_EQ(EISDIR, e.Reason());
+        EXPECT_EQ(5, e.Reason()); // ERROR_ACCESS_DENIED, as LoadLibrary gives
     }
 }
 

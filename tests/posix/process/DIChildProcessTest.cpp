@@ -263,7 +263,7 @@ TEST_F(DIChildProcessFilesTest, RelativePathEntriesAreNeverSearched) {
             child.Wait(kGuard);
         } catch (const DIChildProcessE& e) {
             EXPECT_EQ(DIChildProcessE::program_not_found, e.Reason()) << path;
-            EXPECT_EQ(static_cast<unsigned long>(ENOENT), e.SystemCode()) << path;
+            EXPECT_EQ(2ul, e.SystemCode()) << path; // ERROR_FILE_NOT_FOUND
         }
     }
     // The same directory, named absolutely, is searched.
@@ -586,7 +586,7 @@ TEST(DIChildProcessTest, WriteAndReadStreamThroughTheChild) {
         ADD_FAILURE() << "wrote to a closed input";
     } catch (const DIChildProcessE& e) {
         EXPECT_EQ(DIChildProcessE::io_failed, e.Reason());
-        EXPECT_EQ(static_cast<unsigned long>(EBADF), e.SystemCode());
+        EXPECT_EQ(6ul, e.SystemCode()); // ERROR_INVALID_HANDLE
     }
 }
 
@@ -602,7 +602,7 @@ TEST(DIChildProcessTest, WriteToAnEndedReaderFailsWithoutSignal) {
         ADD_FAILURE() << "wrote to an ended child";
     } catch (const DIChildProcessE& e) {
         EXPECT_EQ(DIChildProcessE::io_failed, e.Reason());
-        EXPECT_EQ(static_cast<unsigned long>(EPIPE), e.SystemCode());
+        EXPECT_EQ(109ul, e.SystemCode()); // ERROR_BROKEN_PIPE
     }
     sigset_t pending;
     sigpending(&pending);
@@ -683,30 +683,30 @@ struct ErrorCase {
     const char* inputFile; // a missing file fails after the pipes are made
     bool killOnClose;      // fork and exec instead of posix_spawn
     DIChildProcessE::reason reason;
-    unsigned long code;
+    unsigned long code; // the Win32 code Windows gives for the same failure
 };
 
 const std::string kArgMax = "<arg max>"; // an argument of ARG_MAX bytes
 
 const ErrorCase kErrorCases[] = {
     // clang-format off
-    {"bare name not found", {"di_posix_no_such_program"}, nullptr, nullptr, false, DIChildProcessE::program_not_found, ENOENT},
-    {"path not found", {"/di-no-such/prog"}, nullptr, nullptr, false, DIChildProcessE::program_not_found, ENOENT},
-    {"no program", {""}, nullptr, nullptr, false, DIChildProcessE::program_not_found, ENOENT},
-    {"relative PATH entry ignored", {"di_posix_here"}, nullptr, nullptr, false, DIChildProcessE::program_not_found, ENOENT},
-    {"PATH holds only what cannot run", {"di_posix_noexec"}, nullptr, nullptr, false, DIChildProcessE::access_denied, EACCES},
-    {"directory as program", {"<dir>/sub"}, nullptr, nullptr, false, DIChildProcessE::access_denied, EACCES},
-    {"not executable", {"<dir>/plain.sh"}, nullptr, nullptr, false, DIChildProcessE::access_denied, EACCES},
-    {"not executable fork", {"<dir>/plain.sh"}, nullptr, nullptr, true, DIChildProcessE::access_denied, EACCES},
-    {"not a program", {"<dir>/text.bin"}, nullptr, nullptr, false, DIChildProcessE::start_failed, ENOEXEC},
-    {"not a program fork", {"<dir>/text.bin"}, nullptr, nullptr, true, DIChildProcessE::start_failed, ENOEXEC},
-    {"bad directory", {"<probe>", "cwd"}, "/di-no-such/dir", nullptr, false, DIChildProcessE::bad_directory, ENOENT},
-    {"file as directory", {"<probe>", "cwd"}, "<probe>", nullptr, false, DIChildProcessE::bad_directory, ENOTDIR},
+    {"bare name not found", {"di_posix_no_such_program"}, nullptr, nullptr, false, DIChildProcessE::program_not_found, 2},
+    {"path not found", {"/di-no-such/prog"}, nullptr, nullptr, false, DIChildProcessE::program_not_found, 2},
+    {"no program", {""}, nullptr, nullptr, false, DIChildProcessE::program_not_found, 2},
+    {"relative PATH entry ignored", {"di_posix_here"}, nullptr, nullptr, false, DIChildProcessE::program_not_found, 2},
+    {"PATH holds only what cannot run", {"di_posix_noexec"}, nullptr, nullptr, false, DIChildProcessE::access_denied, 5},
+    {"directory as program", {"<dir>/sub"}, nullptr, nullptr, false, DIChildProcessE::access_denied, 5},
+    {"not executable", {"<dir>/plain.sh"}, nullptr, nullptr, false, DIChildProcessE::access_denied, 5},
+    {"not executable fork", {"<dir>/plain.sh"}, nullptr, nullptr, true, DIChildProcessE::access_denied, 5},
+    {"not a program", {"<dir>/text.bin"}, nullptr, nullptr, false, DIChildProcessE::start_failed, 193},
+    {"not a program fork", {"<dir>/text.bin"}, nullptr, nullptr, true, DIChildProcessE::start_failed, 193},
+    {"bad directory", {"<probe>", "cwd"}, "/di-no-such/dir", nullptr, false, DIChildProcessE::bad_directory, 2},
+    {"file as directory", {"<probe>", "cwd"}, "<probe>", nullptr, false, DIChildProcessE::bad_directory, 3},
     {"past ARG_MAX", {"<probe>", "<arg max>"}, nullptr, nullptr, false, DIChildProcessE::command_line_too_long, 0},
-    {"argument past the kernel's limit", {"<probe>", std::string(200000, 'a')}, nullptr, nullptr, false, DIChildProcessE::command_line_too_long, E2BIG},
-    {"argument past the kernel's limit fork", {"<probe>", std::string(200000, 'a')}, nullptr, nullptr, true, DIChildProcessE::command_line_too_long, E2BIG},
+    {"argument past the kernel's limit", {"<probe>", std::string(200000, 'a')}, nullptr, nullptr, false, DIChildProcessE::command_line_too_long, 0x20000000ul | E2BIG},
+    {"argument past the kernel's limit fork", {"<probe>", std::string(200000, 'a')}, nullptr, nullptr, true, DIChildProcessE::command_line_too_long, 0x20000000ul | E2BIG},
     {"NUL in argument", {"<probe>", std::string("a\0b", 3)}, nullptr, nullptr, false, DIChildProcessE::invalid_argument, 0},
-    {"input file missing", {"<probe>", "cwd"}, nullptr, "<dir>/missing.txt", false, DIChildProcessE::io_failed, ENOENT},
+    {"input file missing", {"<probe>", "cwd"}, nullptr, "<dir>/missing.txt", false, DIChildProcessE::io_failed, 2},
     // clang-format on
 };
 
@@ -814,7 +814,7 @@ TEST(DIChildProcessTest, CallsInTheWrongStateAreRefused) {
     EXPECT_EQ(started, refusal([&] { child.Environment("A", "x"); }));
     EXPECT_EQ(started, refusal([&] { child.KillOnClose(1); }));
     EXPECT_EQ(started, refusal([&] { child.NoWindow(1); }));
-    EXPECT_EQ(std::make_pair(int(DIChildProcessE::io_failed), static_cast<unsigned long>(EBADF)),
+    EXPECT_EQ(std::make_pair(int(DIChildProcessE::io_failed), 6ul),
               refusal([&] { child.Read(DIChildProcess::standard_output, out, 0); }));
     EXPECT_EQ(1, child.Wait(kGuard));
 }

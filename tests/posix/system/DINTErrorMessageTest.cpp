@@ -1,14 +1,15 @@
-// DINTErrorMessage on POSIX systems: the system's text for an errno value
-// (strerror_r), shaped as on Windows: a sentence with its full stop and a
-// closing line break; empty for a value the system has no text for.
+// DINTErrorMessage on POSIX systems: the text of a Win32 code, as the library
+// reports codes there, is the system's text (strerror_r) of the errno value
+// the code stands for, shaped as on Windows: a sentence with its full stop
+// and a closing line break; empty for a code no errno value stands for.
 #include "di/DINTErrorMessage.h"
 
 #include "common/CaseName.h"
+#include "internal/posix/ErrnoWin32Code.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -23,15 +24,17 @@ struct TextCase {
 };
 
 const TextCase kTexts[] = {
-    {"no error", 0, "Success.\n"},
-    {"ENOENT", ENOENT, "No such file or directory.\n"},
-    {"EACCES", EACCES, "Permission denied.\n"},
-    {"EINVAL", EINVAL, "Invalid argument.\n"},
-    {"EMFILE", EMFILE, "Too many open files.\n"},
-    {"ENOSPC", ENOSPC, "No space left on device.\n"},
-    {"no text past the last errno", 100000, ""},
-    {"customer bit", 0x2000FFFFul, ""},
-    {"beyond int", static_cast<unsigned long>(INT_MAX) + 1, ""},
+    {"ERROR_SUCCESS", 0, "Success.\n"},
+    {"ERROR_FILE_NOT_FOUND", 2, "No such file or directory.\n"},
+    {"ERROR_PATH_NOT_FOUND", 3, "Not a directory.\n"},
+    {"ERROR_TOO_MANY_OPEN_FILES", 4, "Too many open files.\n"},
+    {"ERROR_ACCESS_DENIED", 5, "Permission denied.\n"},
+    {"ERROR_INVALID_PARAMETER", 87, "Invalid argument.\n"},
+    {"ERROR_DISK_FULL", 112, "No space left on device.\n"},
+    {"ERROR_BAD_EXE_FORMAT", 193, "Exec format error.\n"},
+    {"errno without a Win32 code", 0x20000000ul | EPROTO, "Protocol error.\n"},
+    {"Win32 code no errno stands for", 1359, ""},
+    {"customer bit past every errno", 0x2000FFFFul, ""},
     {"all bits", ~0ul, ""},
 };
 
@@ -44,15 +47,21 @@ TEST_P(DINTErrorMessageTest, TextOfTheCode) {
 INSTANTIATE_TEST_SUITE_P(Table, DINTErrorMessageTest, testing::ValuesIn(kTexts),
                          ditest::CaseName());
 
-// Every value the system knows: its own text, a full stop, a line break.
-TEST(DINTErrorMessageEveryCodeTest, IsTheSystemsTextAsASentence) {
+// The code the library reports for every errno value the system knows gives
+// the system's own text of an errno value that stands for the same code, as
+// a sentence with a line break.
+TEST(DINTErrorMessageEveryCodeTest, IsTheSystemsTextOfTheCodesErrno) {
     unsigned known = 0;
     for (int value = 1; value < 200; ++value) {
-        const std::string text = DINTErrorMessage(static_cast<unsigned long>(value)).std();
+        const unsigned long code = di::detail::Win32CodeFromErrno(value);
+        const std::string text = DINTErrorMessage(code).std();
         if (text.empty())
             continue;
         ++known;
-        const std::string own = std::strerror(value);
+        int back = -1;
+        ASSERT_TRUE(di::detail::ErrnoFromWin32Code(code, back)) << value;
+        EXPECT_EQ(code, di::detail::Win32CodeFromErrno(back)) << value;
+        const std::string own = std::strerror(back);
         EXPECT_EQ(own + (own.back() == '.' ? "" : ".") + "\n", text) << value;
     }
     EXPECT_GT(known, 100u);
@@ -60,7 +69,7 @@ TEST(DINTErrorMessageEveryCodeTest, IsTheSystemsTextAsASentence) {
 
 // Threads asking at once each get the text of their own code.
 TEST(DINTErrorMessageThreadsTest, EachThreadGetsItsOwnText) {
-    const unsigned long codes[] = {ENOENT, EACCES, EINVAL, ENOSPC};
+    const unsigned long codes[] = {2, 5, 87, 112}; // Win32 codes of four errno values
     std::vector<std::string> wrong(4);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

@@ -303,9 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"subst angle delimiters and a name pattern",
                    "subst <a>-<b> a=1 b=2 --start=< --end=> --name=[a-z]", "1-2\n"},
         OutputCase{"subst operand after double dash", "subst -- --x", "--x\n"},
-        // only here: errno values and their texts
-        OutputCase{"error text of an errno value", "error 2",
-                   "2 (0x00000002): No such file or directory.\n"}),
+        // only here: a Win32 code with the text of the errno value it stands for
+        OutputCase{"error text of a Win32 code", "error 5",
+                   "5 (0x00000005): Permission denied.\n"}),
     ditest::CaseName());
 
 // ---- Help, version and the system ------------------------------------------------------------

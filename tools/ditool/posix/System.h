@@ -71,8 +71,9 @@
 
 /// What ditool error's help adds on POSIX systems.
 #define DITOOL_ERROR_SYSTEM_HELP                                                                   \
-    "On this system CODE is an errno value and the text strerror's, as a\n"                        \
-    "sentence.\n"
+    "On this system CODE is a Win32 code, as di reports failures everywhere,\n"                    \
+    "and the text strerror's for the errno value it stands for (2 is ENOENT),\n"                   \
+    "as a sentence.\n"
 
 /// What ditool os's help adds on POSIX systems.
 #define DITOOL_OS_SYSTEM_HELP                                                                      \
