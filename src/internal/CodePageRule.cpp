@@ -1,46 +1,17 @@
 #include "internal/CodePageRule.h"
 
+#include "internal/Utf8.h"
+
 namespace di::detail {
 
 namespace {
 
-bool IsContinuation(unsigned char c) {
-    return c >= 0x80 && c <= 0xBF;
-}
-
 // The bytes of the well-formed UTF-8 sequence at text[i], or 0 when there is
 // none (a stray, overlong, surrogate or cut sequence).
 unsigned Utf8SequenceLength(const RWCString& text, unsigned i) {
-    const unsigned n = text.length();
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    auto at = [&](unsigned k) { return static_cast<unsigned char>(text[i + k]); };
-    if (c < 0x80)
-        return 1;
-    unsigned length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        if (c == 0xE0)
-            low = 0xA0;
-        else if (c == 0xED)
-            high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        if (c == 0xF0)
-            low = 0x90;
-        else if (c == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (n - i < length || at(1) < low || at(1) > high)
-        return 0;
-    for (unsigned k = 2; k < length; ++k)
-        if (!IsContinuation(at(k)))
-            return 0;
-    return length;
+    char32_t point = 0;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return static_cast<unsigned>(DecodeUtf8(bytes + i, text.length() - i, point));
 }
 
 } // namespace

@@ -1,21 +1,10 @@
 #include "internal/ResourceDirectory.h"
 
+#include "internal/LittleEndian.h"
+
 namespace di::detail {
 
 namespace {
-
-unsigned Word(const unsigned char* p) {
-    return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
-}
-
-std::uint32_t DoubleWord(const unsigned char* p) {
-    return static_cast<std::uint32_t>(Word(p)) | static_cast<std::uint32_t>(Word(p + 2)) << 16;
-}
-
-// True when bytes bytes at offset lie whole inside size bytes.
-bool Inside(std::size_t offset, std::size_t bytes, std::size_t size) {
-    return offset <= size && bytes <= size - offset;
-}
 
 constexpr std::size_t kDosHeaderSize = 64;
 constexpr std::size_t kNewHeaderOffset = 0x3C; // e_lfanew

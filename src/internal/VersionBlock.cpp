@@ -1,22 +1,12 @@
 #include "internal/VersionBlock.h"
 
+#include "internal/LittleEndian.h"
+
 #include <algorithm>
 
 namespace di::detail {
 
 namespace {
-
-unsigned Word(const unsigned char* p) {
-    return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
-}
-
-std::uint32_t DoubleWord(const unsigned char* p) {
-    return static_cast<std::uint32_t>(Word(p)) | static_cast<std::uint32_t>(Word(p + 2)) << 16;
-}
-
-std::size_t Aligned(std::size_t offset) {
-    return (offset + 3) & ~static_cast<std::size_t>(3);
-}
 
 class Walker {
 public:

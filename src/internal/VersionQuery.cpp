@@ -1,19 +1,14 @@
 #include "internal/VersionQuery.h"
 
+#include "internal/LittleEndian.h"
+#include "internal/Utf8.h"
+
 #include <cstring>
 #include <string>
 
 namespace di::detail {
 
 namespace {
-
-unsigned Word(const unsigned char* p) {
-    return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
-}
-
-std::size_t Aligned(std::size_t offset) {
-    return (offset + 3) & ~static_cast<std::size_t>(3);
-}
 
 unsigned Lower(unsigned c) {
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
@@ -25,34 +20,11 @@ bool Utf16FromUtf8(const char* text, std::size_t n, std::u16string& out) {
     out.clear();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     for (std::size_t i = 0; i < n;) {
-        const unsigned c = p[i];
-        unsigned length = 0;
-        unsigned long value = 0;
-        if (c < 0x80) {
-            length = 1;
-            value = c;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            value = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            value = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            value = c & 0x07;
-        } else {
+        char32_t point = 0;
+        const std::size_t length = DecodeUtf8(p + i, n - i, point);
+        if (length == 0)
             return false;
-        }
-        if (n - i < length)
-            return false;
-        for (unsigned k = 1; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            value = (value << 6) | (p[i + k] & 0x3F);
-        }
-        if ((length == 3 && value < 0x800) || (length == 4 && value < 0x10000) ||
-            value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
+        unsigned long value = point;
         if (value >= 0x10000) {
             value -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (value >> 10)));

@@ -9,6 +9,7 @@
 #include "di/DIVersionInfo.h"
 
 #include "di/DICommandLine.h"
+#include "internal/LittleEndian.h"
 #include "internal/PeImage.h"
 #include "internal/VersionBlockCopy.h"
 #include "internal/VersionQuery.h"
@@ -58,6 +59,8 @@ struct DIVersionInfo::Block {
     static std::unique_ptr<Block> Make(const RWCString& name, const unsigned char* resource,
                                        std::size_t size);
 };
+
+using di::detail::DoubleWord;
 
 namespace {
 
@@ -138,11 +141,6 @@ bool IsRunningProgram(const struct stat& status) {
 DIVersionInfo::Version MakeVersion(std::uint32_t most, std::uint32_t least) {
     return {static_cast<std::uint16_t>(most >> 16), static_cast<std::uint16_t>(most & 0xFFFF),
             static_cast<std::uint16_t>(least >> 16), static_cast<std::uint16_t>(least & 0xFFFF)};
-}
-
-std::uint32_t DoubleWord(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "posix/registry/RegText.h"
 
+#include "internal/Utf8.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -17,42 +19,6 @@ struct FoldRun {
 const FoldRun kFoldRuns[] = {
 #include "posix/registry/RegFoldTable.inc"
 };
-
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at text (shortest form, no
-// surrogates, at most U+10FFFF) and its code point; 0 when there is none.
-std::size_t DecodeOne(const unsigned char* text, std::size_t size, char32_t& point) {
-    const unsigned char lead = text[0];
-    if (lead < 0x80) {
-        point = lead;
-        return 1;
-    }
-    std::size_t length;
-    char32_t value, least;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (size < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if (!IsContinuation(text[i]))
-            return 0;
-        value = (value << 6) | (text[i] & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    point = value;
-    return length;
-}
 
 void AppendUtf8(std::string& out, char32_t point) {
     if (point < 0x80) {
@@ -81,7 +47,7 @@ std::u16string Utf16FromUtf8(const char* text, std::size_t size) {
     std::size_t at = 0;
     while (at < size) {
         char32_t point = 0;
-        const std::size_t length = DecodeOne(bytes + at, size - at, point);
+        const std::size_t length = DecodeUtf8(bytes + at, size - at, point);
         if (length == 0) {
             units += static_cast<char16_t>(0xDC00 + bytes[at]); // a stray byte, kept
             ++at;
