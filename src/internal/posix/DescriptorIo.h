@@ -1,5 +1,6 @@
-// Reads, writes and polls on descriptors, each retried when a signal
-// interrupts it, so that callers see only real outcomes. A header alone.
+// Reads, writes, polls and file locks on descriptors, each retried when a
+// signal interrupts it, so that callers see only real outcomes. A header
+// alone.
 #pragma once
 
 #include "internal/posix/Deadline.h"
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -81,5 +83,35 @@ inline int AboveStandardStreams(int fd) noexcept {
     ::close(fd);
     return moved;
 }
+
+/// flock(fd, operation): 0, or -1 with errno (never EINTR).
+inline int Flock(int fd, int operation) noexcept {
+    int result;
+    do
+        result = ::flock(fd, operation);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
+/// An exclusive flock on a descriptor held for a scope: taken (waiting for
+/// it) when made, given back when it goes. Held() is false when the system
+/// refused it.
+class ScopedFileLock {
+public:
+    explicit ScopedFileLock(int fd) noexcept : fd_(fd), held_(fd >= 0 && Flock(fd, LOCK_EX) == 0) {}
+    ScopedFileLock(const ScopedFileLock&) = delete;
+    ScopedFileLock& operator=(const ScopedFileLock&) = delete;
+    ~ScopedFileLock() {
+        if (held_) {
+            const ErrnoKeeper keep;
+            Flock(fd_, LOCK_UN);
+        }
+    }
+    bool Held() const noexcept { return held_; }
+
+private:
+    int fd_;
+    bool held_;
+};
 
 } // namespace di::detail

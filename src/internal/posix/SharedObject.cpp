@@ -1,5 +1,6 @@
 #include "internal/posix/SharedObject.h"
 
+#include "internal/posix/DescriptorIo.h"
 #include "internal/posix/ObjectName.h"
 #include "internal/posix/PosixHandles.h"
 
@@ -66,14 +67,6 @@ unsigned long CodeOf(int error) {
     default:
         return kErrorGenFailure;
     }
-}
-
-int FlockRetrying(int fd, int operation) {
-    int r;
-    do
-        r = flock(fd, operation);
-    while (r != 0 && errno == EINTR);
-    return r;
 }
 
 // Removes the file of the name if it still is the file open at fd.
@@ -149,7 +142,7 @@ Found OpenNamedFile(const std::string& file, OwnedFd& out, int& error) {
             UnlinkIfSame(file, fd.Get());
             continue;
         }
-        if (FlockRetrying(fd.Get(), LOCK_SH) != 0) {
+        if (Flock(fd.Get(), LOCK_SH) != 0) {
             error = errno;
             return Found::failed;
         }
@@ -244,8 +237,7 @@ SharedResult MapExisting(OwnedFd fd, const ObjectName& name, WaitableKind kind, 
 Found MakeNamed(const ObjectName& name, WaitableKind kind, SharedInit init, SharedUndo undo,
                 const void* values, SharedMake make, SharedResult& result) {
     OwnedFd fd(openat(Directory(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (!fd || ftruncate(fd.Get(), kSharedObjectSize) != 0 ||
-        FlockRetrying(fd.Get(), LOCK_SH) != 0) {
+    if (!fd || ftruncate(fd.Get(), kSharedObjectSize) != 0 || Flock(fd.Get(), LOCK_SH) != 0) {
         result = Fail(CodeOf(errno));
         return Found::failed;
     }

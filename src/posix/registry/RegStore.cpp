@@ -3,6 +3,7 @@
 #include "di/DIRegKeyConstants.h"
 
 #include "internal/Win32Status.h"
+#include "internal/posix/DescriptorIo.h"
 #include "internal/posix/Futex.h"
 #include "internal/posix/PosixHandles.h"
 #include "posix/registry/RegText.h"
@@ -256,13 +257,24 @@ private:
         path_ = path;
         if (path.empty())
             return;
-        if (kind_ != dynamic_data)
+        OwnedFd folder;
+        if (kind_ != dynamic_data) {
             MakeParents(path, kind_ == current_user ? 0700 : 0755);
-        if (kind_ == current_user) {
-            // The user's settings are the user's alone (SQLite gives its
-            // journal files the store's own mode).
-            const OwnedFd made(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+            if (kind_ == current_user) {
+                // The user's settings are the user's alone (SQLite gives its
+                // journal files the store's own mode). Closed before SQLite
+                // opens the file: closing a descriptor of it later would drop
+                // SQLite's own locks.
+                const OwnedFd made(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+            }
+            folder.Reset(::open(path.substr(0, path.rfind('/')).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         }
+        // The first opener of a new store switches it to WAL and makes its
+        // schema. SQLite refuses that switch at once, without waiting, while
+        // another process has the file open in the old mode, so openers take
+        // turns on an flock of the store's folder to connect and prepare.
+        const ScopedFileLock turn(folder.Get());
         if (Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
             writable_ = true;
         } else if (!Connect(path, SQLITE_OPEN_READONLY)) {

@@ -18,6 +18,7 @@
 //                               product and application keys hold (this
 //                               program's version block names Widget 2.1,
 //                               Editor)
+#include "di/DIEvent.h"
 #include "di/DIRegKey.h"
 
 #include <cstdio>
@@ -49,6 +50,15 @@ int Write(const char* path, unsigned long first, unsigned long count, int fd) {
             return 3;
     }
     return 0;
+}
+
+// Waits for the named manual-reset event, then writes one value, so that
+// many partners open a store at the same moment.
+int WriteAfter(const char* gate, const char* path) {
+    DIEvent event(gate, DIEvent::synchronize, DIEvent::no_inherit);
+    if (!event.Wait(60000))
+        return 4;
+    return Write(path, 0, 1, -1);
 }
 
 int Check(const char* path, unsigned long first, unsigned long count) {
@@ -124,6 +134,8 @@ int main(int argc, char** argv) {
         if (command == "write" && argc == 6)
             return Write(argv[2], std::strtoul(argv[3], nullptr, 10),
                          std::strtoul(argv[4], nullptr, 10), std::atoi(argv[5]));
+        if (command == "write-after" && argc == 4)
+            return WriteAfter(argv[2], argv[3]);
         if (command == "check" && argc == 5)
             return Check(argv[2], std::strtoul(argv[3], nullptr, 10),
                          std::strtoul(argv[4], nullptr, 10));

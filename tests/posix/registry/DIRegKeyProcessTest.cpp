@@ -4,6 +4,7 @@
 // written refuses write access as Windows refuses it to a user.
 #include "RegistryFixture.h"
 
+#include "di/DIEvent.h"
 #include "di/DIRegKeyInfo.h"
 #include "di/DIVersionInfoE.h"
 
@@ -17,6 +18,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <poll.h>
 #include <signal.h>
@@ -183,6 +186,33 @@ TEST_F(DIRegKeyProcessTest, WellKnownKeysFromTheVersionBlock) {
               "app_user Software\\ZEM\\Widget\\Editor\n"
               "app_machine machine\n",
               run.output);
+}
+
+// Processes opening a store nobody has made yet, all at the same moment,
+// each write: the first makes the store, the others take their turn rather
+// than find it half made (state 5).
+TEST(DIRegKeyNewStoreTest, ProcessesOpeningANewStoreAtOnceAllWrite) {
+    const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/../newstore";
+    std::filesystem::remove_all(folder);
+    const std::string gateName = "DITest.NewStoreGate." + std::to_string(getpid());
+    DIEvent gate(gateName.c_str(), DIEvent::manual_reset, DIEvent::initially_reset, nullptr);
+    std::vector<std::pair<pid_t, int>> partners;
+    for (int i = 0; i < 24; ++i) {
+        int report = -1;
+        const pid_t pid = ditest::StartPartner(
+            {"write-after", gateName, "Software\\DITest\\NewStore\\" + std::to_string(i)}, report,
+            {"XDG_CONFIG_HOME=" + folder + "/config"});
+        partners.emplace_back(pid, report);
+    }
+    EXPECT_EQ(1, gate.Set());
+    for (const auto& [pid, report] : partners) {
+        EXPECT_NE(-1, pid);
+        if (pid > 0) {
+            EXPECT_EQ(0, ditest::WaitPartner(pid)) << "partner " << pid;
+        }
+        close(report);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DIRegKeyWellKnownTest, ProgramWithoutVersionBlockThrowsDIVersionInfoE) {

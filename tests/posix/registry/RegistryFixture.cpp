@@ -109,12 +109,13 @@ PartnerResult RunPartner(const std::vector<std::string>& arguments,
     return result;
 }
 
-pid_t StartPartner(const std::vector<std::string>& arguments, int& reportRead) {
+pid_t StartPartner(const std::vector<std::string>& arguments, int& reportRead,
+                   const std::vector<std::string>& environment) {
     int report[2];
     reportRead = -1;
     if (pipe2(report, O_CLOEXEC) != 0)
         return -1;
-    const pid_t pid = Spawn(arguments, {}, -1, report[1]);
+    const pid_t pid = Spawn(arguments, environment, -1, report[1]);
     close(report[1]);
     if (pid < 0) {
         close(report[0]);

@@ -53,9 +53,11 @@ struct PartnerResult {
 PartnerResult RunPartner(const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment = {});
 
-/// Starts the partner with arguments; its descriptor `report` is the write
-/// end of a pipe whose read end is returned in reportRead.
-pid_t StartPartner(const std::vector<std::string>& arguments, int& reportRead);
+/// Starts the partner with arguments and extra environment entries; its
+/// descriptor 3 is the write end of a pipe whose read end is returned in
+/// reportRead.
+pid_t StartPartner(const std::vector<std::string>& arguments, int& reportRead,
+                   const std::vector<std::string>& environment = {});
 
 /// Waits (at most 60 s) for a started partner; its exit code, or -1 when
 /// it was killed or did not end in time.
