@@ -25,6 +25,8 @@
 #pragma once
 
 #include "di/DIWin32Types.h"
+#include "internal/UniqueResource.h"
+#include "internal/posix/PosixHandles.h"
 
 #include <atomic>
 #include <cstddef>
@@ -144,5 +146,15 @@ inline Waitable* HandleObject(HANDLE handle, std::uint32_t* access = nullptr) no
 bool CloseHandle(HANDLE handle) noexcept;
 /// A new handle to the same object with the same access, or null.
 HANDLE DuplicateHandle(HANDLE handle) noexcept;
+
+struct WaitableHandleTraits {
+    using pointer = HANDLE;
+    using ErrorKeeper = ErrnoKeeper;
+    static HANDLE Invalid() noexcept { return nullptr; }
+    static bool IsValid(HANDLE handle) noexcept { return handle != nullptr; }
+    static bool Close(HANDLE handle) noexcept { return CloseHandle(handle); }
+};
+/// The owner of a handle of the table: closed once, when it goes.
+using OwnedWaitableHandle = UniqueResource<WaitableHandleTraits>;
 
 } // namespace di::detail

@@ -266,8 +266,7 @@ DIChildProcess::~DIChildProcess() {
         const int got = ::waitpid(state.pid, nullptr, WNOHANG);
         ReapOrphans(got == 0 ? state.pid : 0);
     }
-    if (state.handle)
-        di::detail::CloseHandle(state.handle);
+    const di::detail::OwnedWaitableHandle handle(state.handle);
     delete state_;
 }
 

@@ -154,17 +154,15 @@ long DIRegKeyWatch::Open() {
         return kNotEnoughMemory;
     }
     // The handle owns the object, and the object the key.
-    HANDLE const handle = di::detail::MakeHandle(object);
+    di::detail::OwnedWaitableHandle handle(di::detail::MakeHandle(object));
     if (!handle)
         return kNotEnoughMemory;
     status = object->Arm();
-    if (status != win32::kSuccess) {
-        di::detail::CloseHandle(handle);
+    if (status != win32::kSuccess)
         return status;
-    }
     Close();
     key_ = key;
-    events_[0] = handle;
+    events_[0] = handle.Release();
     deleted_ = 0;
     return win32::kSuccess;
 }
@@ -172,8 +170,7 @@ long DIRegKeyWatch::Open() {
 void DIRegKeyWatch::Close() {
     key_ = nullptr;
     parentKey_ = nullptr;
-    if (HANDLE const handle = std::exchange(events_[0], nullptr))
-        di::detail::CloseHandle(handle);
+    const di::detail::OwnedWaitableHandle closing(std::exchange(events_[0], nullptr));
     events_[1] = nullptr;
 }
 

@@ -49,11 +49,10 @@ void DIEvent::Create(const char* name, reset_option reset, mode initial, SECURIT
     Close();
     if (!made.handle)
         throw DIEventE(made.error, __FILE__, __LINE__, nullptr);
-    if (made.existed) {
-        detail::CloseHandle(made.handle);
+    detail::OwnedWaitableHandle handle(made.handle);
+    if (made.existed)
         throw DIEventE(DIEventE::already_exists, __FILE__, __LINE__, nullptr);
-    }
-    handle_ = made.handle;
+    handle_ = handle.Release();
 }
 
 void DIEvent::Open(const char* name, access access, inherit_option) {
@@ -99,7 +98,5 @@ DIEvent::operator void*() const noexcept {
 }
 
 void DIEvent::Close() {
-    const HANDLE held = std::exchange(handle_, s_ILLEGAL_EVENT_HANDLE);
-    if (held)
-        detail::CloseHandle(held);
+    const detail::OwnedWaitableHandle held(std::exchange(handle_, s_ILLEGAL_EVENT_HANDLE));
 }

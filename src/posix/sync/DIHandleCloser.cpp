@@ -10,7 +10,7 @@ int DIHandleCloser::Close() {
     if (variable_ == closed_)
         return 1;
     // The variable keeps a handle that is not open (CloseHandle's failure).
-    if (!di::detail::CloseHandle(variable_))
+    if (!di::detail::OwnedWaitableHandle(variable_).Close())
         return 0;
     variable_ = closed_;
     return 1;

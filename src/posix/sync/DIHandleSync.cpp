@@ -12,9 +12,7 @@ namespace {
 
 // Closes the handle held (never s_hInvalid) and leaves s_hInvalid in its place.
 void CloseHeld(HANDLE& handle) {
-    const HANDLE held = std::exchange(handle, DIHandleSync::s_hInvalid);
-    if (held != DIHandleSync::s_hInvalid)
-        detail::CloseHandle(held);
+    const detail::OwnedWaitableHandle held(std::exchange(handle, DIHandleSync::s_hInvalid));
 }
 
 } // namespace

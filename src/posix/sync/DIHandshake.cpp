@@ -4,22 +4,11 @@
 #include "internal/posix/ProcessWaitable.h"
 #include "internal/posix/WaitMany.h"
 
+#include <utility>
+
 #include <sys/types.h>
 
 namespace detail = di::detail;
-
-namespace {
-
-// Closes a handle of this call however it ends.
-struct ClosingHandle {
-    HANDLE handle;
-    ~ClosingHandle() {
-        if (handle)
-            detail::CloseHandle(handle);
-    }
-};
-
-} // namespace
 
 DIHandshake::DIHandshake() : waitPair_{nullptr, nullptr} {}
 
@@ -36,8 +25,8 @@ DIHandshake::DIHandshake(HANDLE process, const char* first, const char* second, 
 
 DIHandshake::DIHandshake(const char* first, const char* second, direction direction)
     : waitPair_{nullptr, nullptr} {
-    const ClosingHandle self{detail::MakeHandle(detail::CurrentProcessWaitable())};
-    Initialize(self.handle, first, second, direction);
+    const detail::OwnedWaitableHandle self(detail::MakeHandle(detail::CurrentProcessWaitable()));
+    Initialize(self.Get(), first, second, direction);
 }
 
 DIHandshake::~DIHandshake() {
@@ -47,27 +36,25 @@ DIHandshake::~DIHandshake() {
 void DIHandshake::Initialize(unsigned long process_id, const char* first, const char* second,
                              direction direction) {
     const pid_t pid = static_cast<pid_t>(process_id);
-    const ClosingHandle process{static_cast<unsigned long>(pid) == process_id
-                                    ? detail::MakeHandle(detail::OpenProcessWaitable(pid))
-                                    : nullptr};
-    Initialize(process.handle, first, second, direction);
+    const detail::OwnedWaitableHandle process(
+        static_cast<unsigned long>(pid) == process_id
+            ? detail::MakeHandle(detail::OpenProcessWaitable(pid))
+            : nullptr);
+    Initialize(process.Get(), first, second, direction);
 }
 
 void DIHandshake::Initialize(HANDLE process, const char* first, const char* second,
                              direction direction) {
     Clear();
-    const HANDLE partner = process ? detail::DuplicateHandle(process) : nullptr;
+    detail::OwnedWaitableHandle partner(process ? detail::DuplicateHandle(process) : nullptr);
     if (!partner)
         throw invalid_process;
-    auto undo = di::detail::OnScopeExit([this, partner] {
-        detail::CloseHandle(partner);
-        Clear();
-    });
+    auto undo = di::detail::OnScopeExit([this] { Clear(); });
     const bool signals = direction == signaller;
     OpenEventA(first_, first, signals ? DIEvent::modify_state : DIEvent::synchronize);
     OpenEventA(second_, second, signals ? DIEvent::synchronize : DIEvent::modify_state);
     undo.Release();
-    waitPair_[0] = partner;
+    waitPair_[0] = partner.Release();
     waitPair_[1] = signals ? static_cast<HANDLE>(second_) : static_cast<HANDLE>(first_);
 }
 
@@ -116,9 +103,8 @@ void DIHandshake::DoWait(unsigned long timeout) {
 }
 
 void DIHandshake::Clear() {
-    if (waitPair_[0])
-        detail::CloseHandle(waitPair_[0]);
-    waitPair_[0] = waitPair_[1] = nullptr;
+    const detail::OwnedWaitableHandle partner(std::exchange(waitPair_[0], nullptr));
+    waitPair_[1] = nullptr;
     DIEvent none;
     second_ = none;
     first_ = none;

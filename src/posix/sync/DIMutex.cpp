@@ -11,11 +11,10 @@ DIMutex::DIMutex(lock_state state, const char* name, create_mode mode) {
     const detail::KernelResult made = detail::CreateMutexObject(name, state == locked);
     if (!made.handle)
         throw DIMutexE(DIMutexE::cannot_create, __FILE__, __LINE__);
-    if (mode == create_only && name && made.existed) {
-        detail::CloseHandle(made.handle);
+    detail::OwnedWaitableHandle handle(made.handle);
+    if (mode == create_only && name && made.existed)
         throw DIMutexE(DIMutexE::already_exists, __FILE__, __LINE__);
-    }
-    Handle(made.handle);
+    Handle(handle.Release());
 }
 
 DIMutex::DIMutex(access_flag, inheritable, const RWCString& name) {
