@@ -25,12 +25,12 @@ foreach(arch i686 x86_64)
     set(_di_dir ${CMAKE_CURRENT_BINARY_DIR}/pe_${arch})
     set(_di_cc ${DI_${arch}_MINGW_CC})
     # name: the DLL; sources: resource scripts and C files.
-    foreach(spec "module:${CMAKE_CURRENT_BINARY_DIR}/pe_module.rc"
+    foreach(fixture "module:${CMAKE_CURRENT_BINARY_DIR}/pe_module.rc"
                  "hostile:${_di_win_fixtures}/fixture_hostile.rc"
                  "plain:${CMAKE_CURRENT_SOURCE_DIR}/pe_plain.c")
-        string(REPLACE ":" ";" spec "${spec}")
-        list(GET spec 0 name)
-        list(GET spec 1 source)
+        string(REPLACE ":" ";" fixture "${fixture}")
+        list(GET fixture 0 name)
+        list(GET fixture 1 source)
         set(object ${_di_dir}/${name}.o)
         if(source MATCHES "\\.rc$")
             set(compile ${DI_${arch}_WINDRES} ${source} -O coff -o ${object})
