@@ -5,6 +5,7 @@
 // a file without a name. Nothing throws out of a destructor, nothing is made
 // again, and no descriptor stays open. Also a directory named in UTF-8.
 #include "di/DIDirectory.h"
+#include "posix/support/OpenDescriptors.h"
 #include "di/DIFileE.h"
 #include "di/DITempFile.h"
 #include "di/DITempFileName.h"
@@ -21,18 +22,7 @@
 
 namespace {
 
-// The descriptors open in this process.
-std::size_t OpenDescriptors() {
-    std::size_t count = 0;
-    DIR* d = ::opendir("/proc/self/fd");
-    if (!d)
-        return 0;
-    while (const dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.')
-            ++count;
-    ::closedir(d);
-    return count;
-}
+using ditest::OpenDescriptors;
 
 class DITempFileVanishingTest : public ditest::PosixFileTest {
 protected:

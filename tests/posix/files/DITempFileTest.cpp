@@ -3,6 +3,7 @@
 // share modes, no hidden attribute, no line-end translation, read-only as
 // the lack of every write permission).
 #include "di/DIFileE.h"
+#include "posix/support/OpenDescriptors.h"
 #include "di/DITempFile.h"
 
 #include "ChildRun.h"
@@ -518,18 +519,7 @@ TEST_F(DITempFileTest, TimeOutOfRangeChangesNothing) {
     }
 }
 
-// The descriptors open in this process, counted in /proc/self/fd.
-std::size_t OpenDescriptors() {
-    std::size_t count = 0;
-    DIR* d = ::opendir("/proc/self/fd");
-    if (!d)
-        return 0;
-    while (const dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.')
-            ++count;
-    ::closedir(d);
-    return count;
-}
+using ditest::OpenDescriptors;
 
 TEST_F(DITempFileTest, LeavesNoDescriptorOpen) {
     const auto exercise = [this] {

@@ -2,6 +2,7 @@
 // (di_posix_process_probe) and shell scripts written by the tests. Waits
 // for other processes go through pidfds, each bounded by kGuard.
 #include "di/DIChildProcess.h"
+#include "posix/support/OpenDescriptors.h"
 #include "di/DIEvent.h"
 #include "di/DIWait.h"
 
@@ -102,18 +103,7 @@ Args FromHexLines(const std::string& output) {
     return out;
 }
 
-// The open descriptors of this process.
-int OpenDescriptors() {
-    DIR* listing = opendir("/proc/self/fd");
-    if (!listing)
-        return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(listing))
-        if (entry->d_name[0] != '.')
-            ++count;
-    closedir(listing);
-    return count;
-}
+using ditest::OpenDescriptors;
 
 // A pidfd for any process (not only a child of this one).
 OwnedFd PidFd(long pid) {
@@ -649,7 +639,7 @@ TEST(DIChildProcessTest, WaitWorksWithoutPidfd) {
 // The pipes, the pidfd and the handle go with the object, whether the
 // child ended or still runs then.
 TEST(DIChildProcessTest, ObjectLeavesNoDescriptorBehind) {
-    const int before = OpenDescriptors();
+    const std::size_t before = OpenDescriptors();
     {
         DIChildProcess child(LineOf(Probe(), {"tee"}));
         const Outcome outcome = Communicate(child, "x");
@@ -754,7 +744,7 @@ TEST_P(ErrorsTest, StartRefusesWithReasonAndCodeAndLeavesNothing) {
         child.Input(DIChildProcess::file, Substitute(row.inputFile, dir_).c_str());
     else
         child.Input(DIChildProcess::pipe);
-    const int before = OpenDescriptors();
+    const std::size_t before = OpenDescriptors();
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             child.Start();
